@@ -1,0 +1,147 @@
+// One open dBASE III table with its attached NTX indexes, its current record
+// and its record locks: the contents of one work area.
+//
+// Navigation behaves as in xBase programs with deleted records hidden: goTop,
+// goBottom, skip and seek never stop on a deleted record; past the last record
+// the table stands on the phantom record recCount()+1 (eof() true, every field
+// blank); before the first, bof() is true and the table stands on the first
+// visible record.  go() goes to the record named even when it is deleted.
+//
+// Writes go straight to the file (record bytes, header count and date, the 0x1A
+// end byte) and keep every attached index right.  The caller holds the
+// record's lock (or the table is open exclusively); locks are taken one
+// attempt at a time here, the retrying forms are REC_LOCK and ADD_REC.
+//
+// Field names are matched without regard to case everywhere.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date.h"
+#include "base/decimal.h"
+#include "base/status.h"
+
+namespace st {
+
+struct FieldDef {
+    std::string name;  // upper case, at most 10 characters
+    char type = 'C';   // C N D L M
+    int width = 0;
+    int decimals = 0;
+};
+
+enum class OpenMode { Shared, Exclusive };
+
+class Table {
+public:
+    // Creates an empty table.  Refuses (Invalid) unknown types, N wider than
+    // 255 (and than 19 digits of a number), names that are not valid dBASE
+    // names, more than 128 fields.  An existing file is replaced only once the
+    // new one is completely written (written beside it, then renamed).
+    static Status create(const std::string& path, const std::vector<FieldDef>& fields);
+
+    // Opens a table.  Busy when the mode conflicts with another opener (an
+    // exclusive open while anyone has it open, a shared open while someone has
+    // it exclusively); NotFound, Corrupt (with the file name) otherwise.
+    static Status open(const std::string& path, OpenMode mode, std::unique_ptr<Table>* out);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    void close();
+
+    const std::string& path() const;
+    bool exclusive() const;
+
+    // Structure.
+    const std::vector<FieldDef>& fields() const;
+    int fieldIndex(std::string_view name) const;  // -1 when the table lacks it
+    bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
+    const FieldDef* field(std::string_view name) const;
+    int recordLength() const;
+
+    // Position.
+    uint32_t recno() const;     // recCount()+1 on the phantom end record
+    uint32_t recCount() const;  // header count, deleted records included
+    bool eof() const;
+    bool bof() const;
+    bool found() const;         // result of the last seek
+    Status goTop();
+    Status goBottom();
+    Status skip(long n = 1);
+    Status go(uint32_t rec);
+    // Seeks in the controlling order the first key that begins with `key`
+    // (shorter keys are compared over their length).  Not found: eof, found()
+    // false; there is no nearest match.  Without a controlling order: false.
+    bool seek(std::string_view key);
+    // Re-reads the current record from disk (after another station's write).
+    Status refresh();
+
+    // Field values of the current record; the phantom record gives blanks.
+    std::string str(std::string_view field) const;      // stored bytes, padded
+    std::string trimmed(std::string_view field) const;  // without trailing blanks
+    Decimal num(std::string_view field) const;           // blank or invalid text = 0
+    Date date(std::string_view field) const;             // not 8 digits = empty
+    bool logical(std::string_view field) const;          // T t Y y = true
+
+    // Writes into the current record.  C text is padded or cut to the width,
+    // a number is formatted to the field's width and decimals (Invalid when it
+    // does not fit: nothing is written), a date as yyyymmdd, L as T/F.  A field
+    // the table lacks is Invalid.  Writing on the phantom record is Invalid.
+    Status put(std::string_view field, std::string_view text);
+    Status put(std::string_view field, const char* text) { return put(field, std::string_view(text)); }
+    Status put(std::string_view field, const std::string& text) { return put(field, std::string_view(text)); }
+    Status put(std::string_view field, Decimal value);
+    Status put(std::string_view field, Date value);
+    Status put(std::string_view field, bool value);
+
+    bool deleted() const;
+    Status deleteRecord();  // '*' in the flag byte; index keys stay
+    Status recall();
+
+    // Locks, one attempt each.  Locking a record releases the other record
+    // locks this table holds.  appendBlank takes the append lock, re-reads the
+    // count, appends an all-blank record (keys added to every index), leaves
+    // it current and locked; false when another station holds the append lock.
+    bool lockRecord();
+    bool appendBlank();
+    void unlock();
+    bool isLocked() const;  // the current record is locked by this table
+
+    // Indexes.  createIndex builds a new NTX file from every record (deleted
+    // ones included) with one of the register's key expressions and attaches
+    // it as the next order; attachIndex opens an existing one.  A damaged
+    // index file is Corrupt with its name.  Order 0 is the physical order;
+    // setOrder(1) makes the first attached index the controlling one.
+    Status createIndex(const std::string& ntxPath, const std::string& keyExpr);
+    Status attachIndex(const std::string& ntxPath);
+    void closeIndexes();
+    int indexCount() const;
+    Status setOrder(int n);
+    int order() const;
+    std::string indexPath(int n) const;
+    std::string indexExpr(int n) const;
+    // The key the current record has under an expression (for tests and tools).
+    std::string evalKey(std::string_view keyExpr) const;
+
+    // Appends every record of `src` (deleted ones skipped), field by field by
+    // name: fields this table lacks are dropped, its own extra fields start
+    // blank, values go into this table's widths.
+    Status appendFrom(Table& src);
+
+    // Called after every change of the current record position (work-area
+    // relations use it).
+    void setMoveHook(std::function<void()> hook);
+
+    struct Impl;
+
+private:
+    explicit Table(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace st
