@@ -1,9 +1,13 @@
 // Entry point: dispatches the batch commands or starts the register.
-#include <cstdio>
-#include <string>
+#include <cstring>
+
+#include "app/commands.h"
 
 int main(int argc, char** argv) {
-    std::string cmd = argc > 1 ? argv[1] : "";
-    std::fprintf(stderr, "st: nothing to run yet (%s)\n", cmd.c_str());
-    return 0;
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "recalc") == 0) return st::cmdRecalc(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "backup") == 0) return st::cmdBackup(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "demo") == 0) return st::cmdDemo(argc - 1, argv + 1);
+    }
+    return st::cmdRun(argc, argv);
 }
