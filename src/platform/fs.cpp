@@ -1,0 +1,187 @@
+#include "platform/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace st::fs {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool existsExactly(const std::string& path) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// `dir` is "" for the current directory or a path ending in '/'.
+std::string matchInDir(const std::string& dir, const std::string& component) {
+    std::string exact = dir + component;
+    if (existsExactly(exact)) return exact;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (sameIgnoringCase(e->d_name, component)) {
+            found = dir + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string normalize(std::string_view name) {
+    size_t b = 0, e = name.size();
+    while (b < e && (name[b] == ' ' || name[b] == '\t')) ++b;
+    while (e > b && (name[e - 1] == ' ' || name[e - 1] == '\t')) --e;
+    std::string out;
+    out.reserve(e - b);
+    for (size_t i = b; i < e; ++i) out += name[i] == '\\' ? '/' : lowerAscii(name[i]);
+    return out;
+}
+
+std::string find(std::string_view name) {
+    std::string path = normalize(name);
+    if (path.empty()) return {};
+    if (existsExactly(path)) return path;
+    std::string dir;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        dir = "/";
+        pos = 1;
+    }
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        std::string component = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (component.empty() || component == ".") {
+            if (slash == std::string::npos) break;
+            pos = slash + 1;
+            continue;
+        }
+        std::string got = component == ".." ? dir + ".." : matchInDir(dir, component);
+        if (got.empty() || !existsExactly(got)) return {};
+        if (slash == std::string::npos) return got;
+        dir = got + "/";
+        pos = slash + 1;
+    }
+    // A name that ends in '/' names the directory itself.
+    if (!dir.empty() && dir != "/") dir.pop_back();
+    return dir;
+}
+
+std::string resolve(std::string_view name) {
+    std::string found = find(name);
+    return found.empty() ? normalize(name) : found;
+}
+
+bool FILE_X(std::string_view name) {
+    std::string noBlanks;
+    for (char c : name)
+        if (c != ' ') noBlanks += c;
+    std::string upperNoBlanks, lowerNoBlanks, upperGiven;
+    for (char c : noBlanks) {
+        upperNoBlanks += upperAscii(c);
+        lowerNoBlanks += lowerAscii(c);
+    }
+    for (char c : name) upperGiven += upperAscii(c);
+    for (const std::string* form : {&upperNoBlanks, &lowerNoBlanks, &upperGiven}) {
+        std::string f = find(*form);
+        if (!f.empty()) {
+            struct stat sb;
+            if (::stat(f.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode)) return true;
+        }
+    }
+    return false;
+}
+
+Status makeDir(std::string_view name) {
+    std::string path = resolve(name);
+    if (path.empty()) return Status::Invalid("empty directory name");
+    struct stat sb;
+    if (::stat(path.c_str(), &sb) == 0) {
+        if (S_ISDIR(sb.st_mode)) return Status::Ok();
+        return Status::Io(path + ": exists and is not a directory");
+    }
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        return Status::Io(path + ": " + errnoText(errno));
+    return Status::Ok();
+}
+
+Status remove(std::string_view name) {
+    std::string path = find(name);
+    if (path.empty()) return Status::Ok();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Status::Io(path + ": " + errnoText(errno));
+    return Status::Ok();
+}
+
+Status rename(std::string_view from, std::string_view to) {
+    std::string src = find(from);
+    if (src.empty()) return Status::NotFound(normalize(from) + ": no such file");
+    std::string dst = resolve(to);
+    if (::rename(src.c_str(), dst.c_str()) != 0) return Status::Io(src + " -> " + dst + ": " + errnoText(errno));
+    return Status::Ok();
+}
+
+Status copy(std::string_view from, std::string_view to) {
+    std::string src = find(from);
+    if (src.empty()) return Status::NotFound(normalize(from) + ": no such file");
+    std::string dst = resolve(to);
+    std::string tmp = dst + ".tmp~";
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Status::Io(src + ": " + errnoText(errno));
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        return Status::Io(tmp + ": " + errnoText(err));
+    }
+    std::vector<char> buf(1 << 16);
+    Status st;
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            st = Status::Io(src + ": " + errnoText(errno));
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                st = errno == ENOSPC ? Status::NoSpace(dst + ": disk full") : Status::Io(dst + ": " + errnoText(errno));
+                break;
+            }
+            done += w;
+        }
+        if (!st.ok()) break;
+    }
+    if (st.ok() && ::fsync(out) != 0) st = Status::Io(dst + ": " + errnoText(errno));
+    if (::close(out) != 0 && st.ok()) st = Status::Io(dst + ": " + errnoText(errno));
+    ::close(in);
+    if (st.ok() && ::rename(tmp.c_str(), dst.c_str()) != 0) st = Status::Io(dst + ": " + errnoText(errno));
+    if (!st.ok()) ::unlink(tmp.c_str());
+    return st;
+}
+
+}  // namespace st::fs
