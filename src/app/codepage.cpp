@@ -1,0 +1,144 @@
+#include "app/codepage.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace st {
+
+namespace {
+
+struct Letter {
+    unsigned char mazCap, mazSmall, latCap, latSmall;
+    char plain;
+};
+
+// In the order the conversions match them (A with ogonek first).
+constexpr Letter kLetters[] = {
+    {0x8F, 0x86, 0xA4, 0xA5, 'A'},  // A with ogonek
+    {0x95, 0x8D, 0x8F, 0x86, 'C'},  // C with acute
+    {0x90, 0x91, 0xA8, 0xA9, 'E'},  // E with ogonek
+    {0x9C, 0x92, 0x9D, 0x88, 'L'},  // L with stroke
+    {0xA5, 0xA4, 0xE3, 0xE4, 'N'},  // N with acute
+    {0xA3, 0xA2, 0xE0, 0xA2, 'O'},  // O with acute
+    {0x98, 0x9E, 0x97, 0x98, 'S'},  // S with acute
+    {0xA1, 0xA7, 0xBD, 0xBE, 'Z'},  // Z with dot
+    {0xA0, 0xA6, 0x8D, 0xAB, 'Z'},  // Z with acute
+};
+
+// The letters as the menu lists them: small then capital, in the order
+// a c e l n s o z-dot z-acute; the capitals alone in the same order.
+constexpr int kMenuOrder[] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
+
+std::string pairsIn(CodePage page) {
+    std::string s;
+    for (int i : kMenuOrder) {
+        const Letter& l = kLetters[i];
+        s += char(page == CodePage::Mazovia ? l.mazSmall : l.latSmall);
+        s += char(page == CodePage::Mazovia ? l.mazCap : l.latCap);
+    }
+    return s;
+}
+
+std::string capitalsIn(CodePage page) {
+    std::string s;
+    for (int i : kMenuOrder) s += char(page == CodePage::Mazovia ? kLetters[i].mazCap : kLetters[i].latCap);
+    return s;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The path of a regular file of `dir` whose name matches `name` in any case;
+// empty when there is none.
+std::string findFile(const std::string& dir, std::string_view name) {
+    std::string d = dir.empty() ? "." : dir;
+    DIR* h = ::opendir(d.c_str());
+    if (!h) return {};
+    std::string found;
+    while (struct dirent* e = ::readdir(h)) {
+        std::string_view n = e->d_name;
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < n.size() && same; ++i) same = lowerAscii(n[i]) == lowerAscii(name[i]);
+        if (!same) continue;
+        std::string path = d + "/" + std::string(n);
+        struct stat sb;
+        if (::stat(path.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode)) {
+            found = path;
+            break;
+        }
+    }
+    ::closedir(h);
+    return found;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = upperAscii(c);
+    return out;
+}
+
+}  // namespace
+
+std::string stolplConvert(std::string_view text, int item) {
+    if (item < 1 || item > 4) return std::string(text);
+    const bool fromMazovia = item == 1 || item == 3;
+    std::string out(text);
+    for (char& ch : out) {
+        unsigned char b = static_cast<unsigned char>(ch);
+        for (const Letter& l : kLetters) {
+            unsigned char cap = fromMazovia ? l.mazCap : l.latCap;
+            unsigned char small = fromMazovia ? l.mazSmall : l.latSmall;
+            if (b != cap && b != small) continue;
+            switch (item) {
+                case 1:
+                case 2: ch = l.plain; break;
+                case 3: ch = char(l.latCap); break;
+                case 4: ch = char(l.mazCap); break;
+            }
+            break;  // the first letter that matches decides
+        }
+    }
+    return out;
+}
+
+std::array<std::string, 4> stolplMenuLines() {
+    const std::string maz = pairsIn(CodePage::Mazovia), lat = pairsIn(CodePage::Latin2);
+    return {
+        "1. Mazovia  : " + maz + " -> ACELNSOZZ",
+        "2. Latin    : " + lat + " -> ACELNSOZZ",
+        "3. Maz->Lat : " + maz + " -> " + capitalsIn(CodePage::Latin2),
+        "4. Lat->Maz : " + lat + " -> " + capitalsIn(CodePage::Mazovia),
+    };
+}
+
+std::string USUNPL(std::string_view text, CodePage page) {
+    return stolplConvert(text, page == CodePage::Mazovia ? 1 : 2);
+}
+
+CodePage usunplCodePage(const std::string& dir, std::string_view companyName) {
+    CodePage page = CodePage::Latin2;
+    std::string qj = findFile(dir, "QJ.BAT");
+    if (!qj.empty() || upper(companyName).find("MIRTA") != std::string::npos) {
+        std::string content;
+        if (!qj.empty()) {
+            std::ifstream in(qj, std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        content = upper(content);
+        if (content.find("REM PKEYB") != std::string::npos)
+            page = CodePage::Latin2;
+        else if (content.find("PKEYB") != std::string::npos)
+            page = CodePage::Mazovia;
+        else
+            page = CodePage::Latin2;
+    }
+    if (!findFile(dir, "LATIN.TXT").empty()) page = CodePage::Latin2;
+    if (!findFile(dir, "MAZOVIA.TXT").empty()) page = CodePage::Mazovia;
+    return page;
+}
+
+}  // namespace st
