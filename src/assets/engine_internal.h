@@ -1,0 +1,108 @@
+// Pieces shared by the book and tax computations, the start-up pass and the
+// liquidation: field access that writes only changed values, the in-memory
+// image of a year record, the start-month rule and the annual amounts.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "assets/depreciation.h"
+#include "base/date.h"
+#include "base/decimal.h"
+#include "store/areas.h"
+#include "store/table.h"
+
+namespace st::engine {
+
+inline const Decimal kZero{};
+inline const Decimal kHundred = Decimal::fromInt(100);
+
+inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Four-digit year text, as ROK and ROK_UM hold it.
+std::string yearText(int y);
+// "mm" of a month number.
+std::string monthText(int m);
+// "UM_01" ... "UM_12".
+const char* monthField(int m);
+
+// ROUND(x * rate / 100, 2).
+inline Decimal percentOf(Decimal x, Decimal rate) { return ROUND(x * rate / kHundred, 2); }
+
+// Writes a value only when the stored text would change.  Returns false when
+// the table refuses the value (it does not fit the field); nothing is then
+// written.
+bool setNum(Table& t, std::string_view field, Decimal v);
+bool setDate(Table& t, std::string_view field, Date v);
+bool setText(Table& t, std::string_view field, std::string_view v);
+
+// Which optional fields a year table has.
+struct YearLayout {
+    bool wiZw2 = false;     // WI_ZW2
+    bool wiZw2Dat = false;  // WI_ZW2_DAT
+    bool blokada = false;   // BLOKADA
+    bool xxXx = false;      // XX_XX
+    static YearLayout of(const Table& t);
+};
+
+// A year record as the computation sees it.  UM[1..12] are the months.
+struct YearRow {
+    Decimal AMO, WI_BO, WI_ZW, WI_ZW2, WI_ZM, WI_BZ, UM_BO, UM_ZW, UM_ZM, UM_RO, UM_BZ;
+    std::array<Decimal, 13> UM{};
+    Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA;
+    bool locked = false;  // BLOKADA = "B"
+    std::string XX_XX;
+
+    static YearRow load(const Table& t, const YearLayout& l);
+    Decimal monthSum() const;
+    Decimal grossClose() const { return WI_BO + WI_ZW + WI_ZW2 - WI_ZM; }
+    Decimal deprClose(Decimal umRo) const { return UM_BO + UM_ZW - UM_ZM + umRo; }
+};
+
+// What an asset record gives the computations.
+struct AssetInfo {
+    std::string indeks;  // 8 characters as stored
+    Date data, dataPz, dataOd, dataLt;
+    int acqYear = 0, acqMonth = 0;
+    int startYm = 0;     // year * 12 + month - 1 of the first month that may be depreciated
+    Decimal cena, podstawa, amo, podstawaP, amoP;
+    std::string metoda, metodaP, rdNrd;
+
+    static AssetInfo load(const Table& st);
+    bool monthCounts(int year, int month) const { return year * 12 + month - 1 >= startYm; }
+};
+
+// Which annual amount a computation uses (the book and tax sides differ in
+// the linear amount of later years).
+enum class Side { Book, Tax };
+
+// The annual amount of the year (item 11 of the computation): degressive or
+// linear, acquisition year or later, from the year record or from the base.
+Decimal annualAmount(Side side, bool degressive, bool acqYear, Decimal rate, Decimal cena, Decimal base,
+                     const YearRow& r);
+// The annual amount again after a change of the base in a month.
+Decimal annualAfterChange(Side side, bool degressive, bool acqYear, Decimal rate, Decimal cena, Decimal base,
+                          const YearRow& r, Decimal change);
+// The base change effective in month M: increases and the decrease dated in
+// an earlier month of the year (only below a rate of 100).
+Decimal baseChange(const YearRow& r, const YearLayout& l, Decimal rate, int month);
+
+// Deletes the records of `indeks` in the year table that lie before `firstYear`
+// (records that cannot be locked stay).  Leaves the table on the first record of the asset that is not earlier, or
+// past the asset's records.
+void deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear);
+
+// The liquidation of one year table.  closeLiquidationYear settles the year
+// of the liquidation date (true when its record was found and locked);
+// zeroYearsAfter clears every later year up to the current one.
+bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt);
+void zeroYearsAfter(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt);
+
+// December correction of rounding (item 13), on the current year record after
+// its closing.  `balance` is updated when the correction is made.
+void decemberCorrection(EngineContext& ctx, Table& rok, YearRow& r, const std::string& rokText, Decimal annual,
+                        Decimal& balance);
+
+Table* areaTable(EngineContext& ctx, int area);
+
+}  // namespace st::engine

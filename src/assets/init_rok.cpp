@@ -1,0 +1,132 @@
+// INIT_ROK: the start-up recalculation of every asset, and the engine context
+// the forms and batch commands build.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "app/app.h"
+#include "assets/engine_internal.h"
+#include "platform/clock.h"
+#include "store/netuse.h"
+
+namespace st {
+
+using namespace engine;
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string joinDir(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+// Every entry of `dir` whose name equals `name` without regard to case.
+std::vector<std::string> caseVariants(const std::string& dir, std::string_view name) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return out;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string_view n(e->d_name);
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < n.size() && same; ++i) same = lowerAscii(n[i]) == lowerAscii(name[i]);
+        if (same) out.push_back(joinDir(dir, n));
+    }
+    ::closedir(d);
+    return out;
+}
+
+// The marker of one full computation is used up by the first asset reached.
+void removeMarker(const std::string& dir, std::string_view name) {
+    for (const std::string& path : caseVariants(dir, name)) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+bool markerFileExists(const std::string& dataDir, std::string_view name) {
+    std::string compact;
+    for (char c : name)
+        if (c != ' ') compact += c;
+    std::string upper, lower;
+    for (char c : compact) {
+        upper += upperAscii(c);
+        lower += lowerAscii(c);
+    }
+    if (isRegularFile(joinDir(dataDir, upper)) || isRegularFile(joinDir(dataDir, lower))) return true;
+    for (const std::string& path : caseVariants(dataDir, compact))
+        if (isRegularFile(path)) return true;
+    return false;
+}
+
+EngineContext makeEngineContext(WorkAreas& areas, std::string dataDir) {
+    EngineContext ctx{areas, clock::today(), std::move(dataDir), {}, {}, {}, {}};
+    ctx.recLock = [](Table& t, int seconds) { return REC_LOCK(t, seconds); };
+    ctx.addRec = [](Table& t, int seconds) { return ADD_REC(t, seconds); };
+    ctx.markerExists = [dir = ctx.dataDir](std::string_view name) { return markerFileExists(dir, name); };
+    return ctx;
+}
+
+bool INIT_ROK(EngineContext& ctx) {
+    Table* st = areaTable(ctx, area::ST);
+    if (!st) return true;
+    AreaGuard guard(ctx.areas);
+    ctx.areas.select(area::ST);
+    st->goTop();
+    while (!st->eof()) {
+        if (blank(st->str("INDEKS")) && st->date("DATA").empty()) {
+            // An empty card: removed without being computed.
+            if (ctx.recLock(*st, 10)) {
+                st->deleteRecord();
+                st->unlock();
+                ++ctx.stats.emptyCardsDeleted;
+            } else {
+                ++ctx.stats.locksMissed;
+            }
+            st->skip(1);
+            continue;
+        }
+        if (ctx.markerExists("UZGODNIJ.ST")) {
+            JEDEN_ST(ctx);
+            removeMarker(ctx.dataDir, "UZGODNIJ.ST");
+        } else {
+            JEDEN_ST(ctx, NIE_MIESZAJ);
+        }
+        JEDEN_ST_P(ctx);
+        st->skip(1);
+    }
+    return true;
+}
+
+bool JEDEN_ST(App& app, std::string_view mode) {
+    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
+    return JEDEN_ST(ctx, mode);
+}
+
+bool JEDEN_ST_P(App& app) {
+    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
+    return JEDEN_ST_P(ctx);
+}
+
+bool INIT_ROK(App& app) {
+    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
+    return INIT_ROK(ctx);
+}
+
+bool ST_LIKWIDACJA(App& app) {
+    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
+    return ST_LIKWIDACJA(ctx);
+}
+
+bool ST_L_POD(App& app) {
+    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
+    return ST_L_POD(ctx);
+}
+
+}  // namespace st

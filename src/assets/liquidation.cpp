@@ -1,0 +1,101 @@
+// ST_LIKWIDACJA and ST_L_POD: closing the year records of a liquidated asset
+// at its liquidation date, in the book and in the tax year table.
+#include "assets/engine_internal.h"
+
+namespace st {
+
+using namespace engine;
+
+namespace engine {
+
+bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt) {
+    if (!rok.seek(indeks + yearText(dataLt.y))) return false;
+    if (!ctx.recLock(rok, 1)) {
+        ++ctx.stats.locksMissed;
+        return false;
+    }
+    const YearLayout lay = YearLayout::of(rok);
+    YearRow r = YearRow::load(rok, lay);
+    const int lm = dataLt.m;
+    // Depreciation runs through the month of liquidation inclusive.
+    if (!r.locked)
+        for (int m = lm + 1; m <= 12; ++m) {
+            r.UM[size_t(m)] = kZero;
+            setNum(rok, monthField(m), kZero);
+        }
+    Decimal umRo;
+    for (int m = 1; m <= lm; ++m) umRo += r.UM[size_t(m)];
+    setNum(rok, "UM_RO", umRo);
+    // The whole accumulated depreciation and gross value leave as decreases.
+    setNum(rok, "UM_ZM", r.UM_BO + r.UM_ZW + umRo);
+    setNum(rok, "UM_BZ", kZero);
+    setNum(rok, "WI_ZM", r.WI_BO + r.WI_ZW + r.WI_ZW2);
+    setNum(rok, "WI_BZ", kZero);
+    setDate(rok, "WI_ZM_DATA", dataLt);
+    setDate(rok, "UM_ZM_DATA", dataLt);
+    rok.unlock();
+    return true;
+}
+
+void zeroYearsAfter(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt) {
+    const bool hasLock = rok.hasField("BLOKADA");
+    for (int y = dataLt.y + 1; y <= ctx.today.y; ++y) {
+        if (!rok.seek(indeks + yearText(y))) continue;
+        if (hasLock && rok.str("BLOKADA") == "B") continue;
+        if (!ctx.recLock(rok, 1)) {
+            ++ctx.stats.locksMissed;
+            continue;
+        }
+        for (const FieldDef& f : rok.fields())
+            if (f.type == 'N') setNum(rok, f.name, kZero);
+        rok.unlock();
+    }
+}
+
+}  // namespace engine
+
+bool ST_LIKWIDACJA(EngineContext& ctx) {
+    Table* stp = areaTable(ctx, area::ST);
+    if (!stp || stp->eof() || !stp->hasField("DATA_LT")) return true;
+    Table& st = *stp;
+    const Date dataLt = st.date("DATA_LT");
+    if (dataLt.empty()) return true;
+    AreaGuard guard(ctx.areas);
+
+    if (ctx.recLock(st, 10)) {
+        setText(st, "U", "L");
+        st.unlock();
+    } else {
+        ++ctx.stats.locksMissed;
+    }
+    const std::string indeks = st.str("INDEKS");
+    if (Table* rok = areaTable(ctx, area::ROK)) {
+        if (closeLiquidationYear(ctx, *rok, indeks, dataLt)) {
+            if (ctx.recLock(st, 1)) {
+                setNum(st, "WARTOSC_UM", kZero);
+                setNum(st, "WARTOSC_KS", kZero);
+                st.unlock();
+            } else {
+                ++ctx.stats.locksMissed;
+            }
+        }
+        zeroYearsAfter(ctx, *rok, indeks, dataLt);
+    }
+    ST_L_POD(ctx);
+    return true;
+}
+
+bool ST_L_POD(EngineContext& ctx) {
+    Table* stp = areaTable(ctx, area::ST);
+    Table* rok = areaTable(ctx, area::ROK_P);
+    if (rok) ctx.areas.select(area::ROK_P);
+    if (!stp || !rok || stp->eof() || !stp->hasField("DATA_LT")) return true;
+    const Date dataLt = stp->date("DATA_LT");
+    if (dataLt.empty()) return true;
+    const std::string indeks = stp->str("INDEKS");
+    closeLiquidationYear(ctx, *rok, indeks, dataLt);
+    zeroYearsAfter(ctx, *rok, indeks, dataLt);
+    return true;
+}
+
+}  // namespace st
