@@ -32,19 +32,19 @@ constexpr Letter kLetters[] = {
 // a c e l n s o z-dot z-acute; the capitals alone in the same order.
 constexpr int kMenuOrder[] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
 
-std::string pairsIn(CodePage page) {
+std::string pairsIn(PolishCodePage page) {
     std::string s;
     for (int i : kMenuOrder) {
         const Letter& l = kLetters[i];
-        s += char(page == CodePage::Mazovia ? l.mazSmall : l.latSmall);
-        s += char(page == CodePage::Mazovia ? l.mazCap : l.latCap);
+        s += char(page == PolishCodePage::Mazovia ? l.mazSmall : l.latSmall);
+        s += char(page == PolishCodePage::Mazovia ? l.mazCap : l.latCap);
     }
     return s;
 }
 
-std::string capitalsIn(CodePage page) {
+std::string capitalsIn(PolishCodePage page) {
     std::string s;
-    for (int i : kMenuOrder) s += char(page == CodePage::Mazovia ? kLetters[i].mazCap : kLetters[i].latCap);
+    for (int i : kMenuOrder) s += char(page == PolishCodePage::Mazovia ? kLetters[i].mazCap : kLetters[i].latCap);
     return s;
 }
 
@@ -106,21 +106,21 @@ std::string stolplConvert(std::string_view text, int item) {
 }
 
 std::array<std::string, 4> stolplMenuLines() {
-    const std::string maz = pairsIn(CodePage::Mazovia), lat = pairsIn(CodePage::Latin2);
+    const std::string maz = pairsIn(PolishCodePage::Mazovia), lat = pairsIn(PolishCodePage::Latin2);
     return {
         "1. Mazovia  : " + maz + " -> ACELNSOZZ",
         "2. Latin    : " + lat + " -> ACELNSOZZ",
-        "3. Maz->Lat : " + maz + " -> " + capitalsIn(CodePage::Latin2),
-        "4. Lat->Maz : " + lat + " -> " + capitalsIn(CodePage::Mazovia),
+        "3. Maz->Lat : " + maz + " -> " + capitalsIn(PolishCodePage::Latin2),
+        "4. Lat->Maz : " + lat + " -> " + capitalsIn(PolishCodePage::Mazovia),
     };
 }
 
-std::string USUNPL(std::string_view text, CodePage page) {
-    return stolplConvert(text, page == CodePage::Mazovia ? 1 : 2);
+std::string USUNPL(std::string_view text, PolishCodePage page) {
+    return stolplConvert(text, page == PolishCodePage::Mazovia ? 1 : 2);
 }
 
-CodePage usunplCodePage(const std::string& dir, std::string_view companyName) {
-    CodePage page = CodePage::Latin2;
+PolishCodePage usunplCodePage(const std::string& dir, std::string_view companyName) {
+    PolishCodePage page = PolishCodePage::Latin2;
     std::string qj = findFile(dir, "QJ.BAT");
     if (!qj.empty() || upper(companyName).find("MIRTA") != std::string::npos) {
         std::string content;
@@ -130,14 +130,14 @@ CodePage usunplCodePage(const std::string& dir, std::string_view companyName) {
         }
         content = upper(content);
         if (content.find("REM PKEYB") != std::string::npos)
-            page = CodePage::Latin2;
+            page = PolishCodePage::Latin2;
         else if (content.find("PKEYB") != std::string::npos)
-            page = CodePage::Mazovia;
+            page = PolishCodePage::Mazovia;
         else
-            page = CodePage::Latin2;
+            page = PolishCodePage::Latin2;
     }
-    if (!findFile(dir, "LATIN.TXT").empty()) page = CodePage::Latin2;
-    if (!findFile(dir, "MAZOVIA.TXT").empty()) page = CodePage::Mazovia;
+    if (!findFile(dir, "LATIN.TXT").empty()) page = PolishCodePage::Latin2;
+    if (!findFile(dir, "MAZOVIA.TXT").empty()) page = PolishCodePage::Mazovia;
     return page;
 }
 

@@ -24,7 +24,7 @@
 
 namespace st {
 
-enum class CodePage { Latin2, Mazovia };
+enum class PolishCodePage { Latin2, Mazovia };
 
 // The name-conversion items of STOLPL:
 //   1  Mazovia letters -> plain capitals A C E L N O S Z Z
@@ -44,7 +44,7 @@ std::array<std::string, 4> stolplMenuLines();
 
 // USUNPL: every Polish letter of the page replaced by its plain capital
 // letter; same length.
-std::string USUNPL(std::string_view text, CodePage page);
+std::string USUNPL(std::string_view text, PolishCodePage page);
 
 // The code page USUNPL assumes for the data of directory `dir`:
 //   1. Latin-2;
@@ -54,6 +54,6 @@ std::string USUNPL(std::string_view text, CodePage page);
 //   3. Latin-2 when "LATIN.TXT" exists; then Mazovia when "MAZOVIA.TXT"
 //      exists (this test is last and wins).
 // File names are matched without regard to case.
-CodePage usunplCodePage(const std::string& dir, std::string_view companyName);
+PolishCodePage usunplCodePage(const std::string& dir, std::string_view companyName);
 
 }  // namespace st
