@@ -1,12 +1,53 @@
-#include <cstdio>
+// `st [3]`: the interactive register in the current directory.
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
 #include "app/commands.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "platform/terminal.h"
+#include "screen/codepage.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/screen_ui.h"
+#include "store/areas.h"
 
 namespace st {
 
-int cmdRun(int, char**) {
-    std::fprintf(stderr, "st: the run command is not built yet\n");
-    return 2;
+int cmdRun(int argc, char** argv) {
+    std::string arg = argc > 1 ? argv[1] : "";
+    if (arg == "-h" || arg == "--help") {
+        std::printf("usage: st [3]\n  runs the fixed-asset register on the current directory;\n"
+                    "  3 forces the layout upgrade of every register table\n");
+        return 0;
+    }
+    const CodePage& cp = CodePage::forDirectory(".");
+    PosixTerminal term(cp.glyphs(), [&cp](char32_t c) { return cp.fromUnicode(c); });
+    if (Status st = term.open(); !st.ok()) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return 1;
+    }
+    Screen scr(term, cp);
+    ScreenUi ui(scr);
+    WorkAreas areas;
+    ProgramState state;
+    std::error_code ec;
+    App app{state, areas, ui, &scr, &scr.keyboard(), std::filesystem::current_path(ec).string()};
+
+    StationClaim claim;
+    MAIN_ST(app, arg, claim);
+
+    // 8. Default colours, a clear screen, the end.
+    scr.setColor("");
+    scr.clear();
+    scr.flush();
+    areas.closeAll();
+    term.close();
+    return 0;
 }
 
 }  // namespace st
