@@ -1,0 +1,67 @@
+#include "storeopen/helpers.h"
+
+#include "store/layouts.h"
+
+namespace st::testing {
+
+void fillRow(Table& t, const Row& row) {
+    for (const auto& [name, value] : row) {
+        const FieldDef* f = t.field(name);
+        ASSERT_NE(f, nullptr) << name;
+        Status s;
+        if (f->type == 'N')
+            s = t.put(name, Decimal::of(value));
+        else if (f->type == 'D')
+            s = t.put(name, Date::fromDtos(value));
+        else
+            s = t.put(name, value);
+        ASSERT_TRUE(s.ok()) << name << ": " << s.message();
+    }
+}
+
+void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
+    Status s = Table::create(path, fields);
+    ASSERT_TRUE(s.ok()) << path << ": " << s.message();
+    auto t = openTable(path);
+    ASSERT_TRUE(t);
+    for (const Row& row : rows) {
+        ASSERT_TRUE(t->appendBlank());
+        fillRow(*t, row);
+        t->unlock();
+    }
+    t->close();
+}
+
+namespace {
+std::vector<FieldDef> without(const std::string& descriptor, std::initializer_list<const char*> drop) {
+    Descriptor d;
+    EXPECT_TRUE(parseDescriptor(descriptor, &d).ok());
+    std::vector<FieldDef> out;
+    for (const FieldDef& f : d.fields) {
+        bool keep = true;
+        for (const char* name : drop)
+            if (f.name == name) keep = false;
+        if (keep) out.push_back(f);
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<FieldDef> stFieldsWithout(std::initializer_list<const char*> drop, bool accounts) {
+    return without(stDescriptor("st", accounts, false), drop);
+}
+
+std::vector<FieldDef> yearFieldsWithout(std::initializer_list<const char*> drop) {
+    return without(yearDescriptor("st_ROK", false), drop);
+}
+
+std::vector<std::string> column(Table& t, const std::string& field) {
+    std::vector<std::string> out;
+    int keepOrder = t.order();
+    t.setOrder(0);
+    for (t.goTop(); !t.eof(); t.skip(1)) out.push_back(t.trimmed(field));
+    t.setOrder(keepOrder);
+    return out;
+}
+
+}  // namespace st::testing
