@@ -91,7 +91,13 @@ std::string find(std::string_view name) {
 
 std::string resolve(std::string_view name) {
     std::string found = find(name);
-    return found.empty() ? normalize(name) : found;
+    if (!found.empty()) return found;
+    // A new file: its directory may still be on disk in another case.
+    std::string path = normalize(name);
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return path;
+    std::string dir = find(path.substr(0, slash));
+    return dir.empty() ? path : dir + path.substr(slash);
 }
 
 bool FILE_X(std::string_view name) {

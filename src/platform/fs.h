@@ -22,8 +22,8 @@ std::string normalize(std::string_view name);
 // is preferred.  Empty when there is none.
 std::string find(std::string_view name);
 
-// find(name), or normalize(name) when nothing on disk matches: the name to
-// open, create or replace.
+// find(name), or, when nothing on disk matches, normalize(name) with its
+// directory part as found on disk: the name to open, create or replace.
 std::string resolve(std::string_view name);
 
 // True if the file exists, tested three ways: the name with all blanks

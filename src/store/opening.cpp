@@ -34,8 +34,12 @@ int widthOf(const Table& t, const char* field) {
     return f ? f->width : 0;
 }
 
-void reportDamagedTable(Ui& ui, const std::string& file) {
-    ui.alert("Plik " + file + " jest uszkodzony i nie został otwarty.;;Dane w pliku nie zostały zmienione.");
+// A table that will not open for a reason other than another station's use.
+void reportUnopenable(Ui& ui, const std::string& file, const Status& why) {
+    if (why.code() == Code::Corrupt)
+        ui.alert("Plik " + file + " jest uszkodzony i nie został otwarty.;;Dane w pliku nie zostały zmienione.");
+    else
+        ui.alert("Nie można otworzyć pliku " + file + ".;;" + why.message());
 }
 
 // Attaches the existing index files in order.  A missing or damaged one ends
@@ -224,10 +228,10 @@ bool openShared(OpenContext& ctx, const std::string& name, const std::string& al
     ctx.areas.select(ctx.sss);
     Status why;
     if (!NET_USE(ctx.areas, ctx.ui, name, alias, false, kSharedAttempts, &why)) {
-        if (why.code() == Code::Corrupt)
-            reportDamagedTable(ctx.ui, fs::normalize(name + ".dbf"));
-        else
+        if (why.busy())
             ctx.ui.brief(kBusy);
+        else
+            reportUnopenable(ctx.ui, fs::normalize(name + ".dbf"), why);
         return false;
     }
     attachExisting(ctx, *ctx.areas.at(ctx.sss), indexFiles(ctx, name));
@@ -307,8 +311,8 @@ bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& 
                 areas.close(ctx.sss);
             }
             if (!openShared(ctx, name, alias)) return false;
-        } else if (why.code() == Code::Corrupt) {
-            reportDamagedTable(ctx.ui, fs::normalize(name + ".dbf"));
+        } else if (!why.busy()) {
+            reportUnopenable(ctx.ui, fs::normalize(name + ".dbf"), why);
             return false;
         } else if (!openShared(ctx, name, alias)) {
             return false;
