@@ -127,6 +127,7 @@ private:
     int scrollOff_ = 0;    // @S: first shown buffer position
     bool changed_ = false;
     bool fresh_ = true;    // no key typed since the field was entered
+    bool typeOut_ = false; // typed past the last position (full)
     Attr fieldAttr_ = 0x70, activeAttr_ = 0x70;
 };
 
