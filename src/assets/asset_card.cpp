@@ -1,0 +1,406 @@
+#include "assets/asset_card.h"
+
+#include <string>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "assets/accounts.h"
+#include "assets/depreciation.h"
+#include "assets/form_support.h"
+#include "assets/groups.h"
+#include "assets/index_change.h"
+#include "assets/shares.h"
+#include "assets/year_card.h"
+#include "base/ui.h"
+#include "platform/clock.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "store/areas.h"
+#include "store/netuse.h"
+#include "store/table.h"
+
+namespace st {
+
+namespace {
+
+using forms::blank;
+using forms::rtrim;
+
+// The shares shown again after their check, black on brown.
+class ScreenShares : public ShareDisplay {
+public:
+    explicit ScreenShares(Screen& scr) : scr_(scr) {}
+    void showShare(int row, int col, const std::string& text) override {
+        scr_.sayData(row, col, text, forms::kShownAgain);
+    }
+
+private:
+    Screen& scr_;
+};
+
+// What the asset table holds besides the fields every layout has.
+struct StLayout {
+    bool dzial = false, dataOd = false, taxFields = false, accounts = false, wn400p = false;
+    static StLayout of(const Table* t) {
+        StLayout l;
+        if (!t) return l;
+        l.dzial = t->hasField("DZIAL");
+        l.dataOd = t->hasField("DATA_OD");
+        l.taxFields = t->hasField("METODA_P") && t->hasField("AMO_P") && t->hasField("PODSTAWA_P");
+        l.accounts = t->hasField("WN_000");
+        l.wn400p = t->hasField("WN_400_P");
+        return l;
+    }
+};
+
+bool validMethod(const std::string& m) { return m == "L" || m == "D" || m == " " || m.empty(); }
+
+bool rateInRange(Decimal r) { return r >= Decimal() && r <= Decimal::fromInt(100); }
+
+// Draws the card and, unless `display`, reads it.  Returns the form's result
+// (escaped for display mode: nothing to save).
+FormResult drawAndRead(App& app, int mode) {
+    Screen& scr = *app.screen;
+    ProgramState& s = app.state;
+    AssetBuffers& a = s.asset;
+    Table* st = app.areas.at(area::ST);
+    const StLayout lay = StLayout::of(st);
+    const bool department =
+        lay.dzial && (forms::marker(app, "DZIAL.TXT") || s.departmentSwitch);
+    const bool accounts = s.DAC_KONTA && lay.accounts;
+    const bool display = mode == 1;
+    const bool headerAsText = display && !blank(a.M_INDEKS);
+
+    scr.clear(0, 0, 14, 79);
+    scr.say(0, 0, forms::viewTitle(app), forms::kTitle);
+    scr.setColor(forms::kCardColors);
+
+    Form f(scr);
+    int startField = 0;
+
+    // Header: index and dates.
+    if (headerAsText) {
+        scr.sayData(1, 1, "Indeks     : " + a.M_INDEKS, forms::kLabel);
+        scr.say(1, 46, "Data przyjecia   : " + a.M_DATA.dmy(), forms::kLabel);
+    } else {
+        f.sayGet(1, 1, "Indeks     :", a.M_INDEKS, "@!").valid([&a](Field&) {
+            return !blank(a.M_INDEKS);
+        });
+        f.sayGet(1, 46, "Data przyjecia   :", a.M_DATA).valid([&a](Field&) { return !a.M_DATA.empty(); });
+    }
+    scr.hline(2, 1, lay.dataOd ? 43 : 78, forms::kLabel);
+    if (lay.dataOd) {
+        if (headerAsText)
+            scr.say(2, 46, "Liczyc umorz. od : " + a.M_DATA_OD.dmy(), forms::kLabel);
+        else
+            f.sayGet(2, 46, "Liczyc umorz. od :", a.M_DATA_OD);
+    }
+    // Edit mode without the account block starts past the index and the
+    // dates; with it, past the index.
+    if (mode == 2) startField = accounts ? 1 : static_cast<int>(f.size());
+
+    f.sayGet(3, 1, "Data zakupu:", a.M_DATA_PZ);
+    f.sayGet(3, 25, "Nr FV:", a.M_RD_NRD, "@!");
+    f.sayGet(3, 46, "Cena zakupu      :", a.M_CENA, "@Z 999 999 999.99").valid([&app](Field&) {
+        return V_CENA_PZ(app);
+    });
+    f.sayGet(5, 1, "Nazwa ST   :", a.M_NAZWA, "@!");
+    f.sayGet(5, 46, department ? "Grupa:" : "Grupa            :", a.M_GRUPA, "@!").valid([&app](Field&) {
+        return GRUPA_HELP(app);
+    });
+    if (department) f.sayGet(5, 65, "Dz:", a.M_DZIAL, "@!");
+
+    f.say(7, 1, "A.Ksiegowa :");
+    f.sayGet(7, 14, "Metoda [L/D]:", a.M_METODA, "!").valid([&a](Field&) { return validMethod(a.M_METODA); });
+    f.sayGet(7, 30, "Stawka:", a.M_AMO, "999.99").valid([&a](Field&) { return rateInRange(a.M_AMO); });
+    f.sayGet(7, 46, "Podstawa amort.  :", a.M_PODSTAWA, "@Z 999 999 999.99");
+    f.say(8, 1, "A.Podatkowa:");
+    f.sayGet(8, 14, "Metoda [L/D]:", a.M_METODA_P, "!").valid([&a](Field&) {
+        return validMethod(a.M_METODA_P);
+    });
+    f.sayGet(8, 30, "Stawka:", a.M_AMO_P, "999.99").valid([&a](Field&) { return rateInRange(a.M_AMO_P); });
+    f.sayGet(8, 46, "Podstawa amort.  :", a.M_PODSTA_P, "@Z 999 999 999.99");
+
+    ScreenShares shares(scr);
+    if (accounts) {
+        auto account = [&app, &f](int row, int col, const char* label, std::string& var, const char* prefix) {
+            f.sayGet(row, col, label, var, "@!").valid([&app, &var, prefix](Field& fld) {
+                return FUNKONTO1(app, fld.row(), fld.col(), var, prefix);
+            });
+        };
+        account(10, 1, "Srodki Trw.:", a.M_WN_000, "01");
+        account(11, 1, "Umorzenie  :", a.M_MA_000, "07");
+        account(12, 1, "Amortyz.pod:", a.M_WN_400P, "4");
+        account(13, 1, "Amortyz.ks.:", a.M_WN_400, "4");
+        account(10, 46, "Amort.5_1:", a.M_WN_5_1, "5");
+        f.get(10, 74, a.M_WN_1PP, "@Z 999");
+        account(11, 46, "Amort.5_2:", a.M_WN_5_2, "5");
+        f.get(11, 74, a.M_WN_2PP, "@Z 999");
+        account(12, 46, "Amort.5_3:", a.M_WN_5_3, "5");
+        f.get(12, 74, a.M_WN_3PP, "@Z 999").valid([&a, &shares](Field&) { return SPR_123PP(a, shares); });
+        f.sayGet(14, 1, "Uwagi (1)  :", a.M_UWAGI1);
+    } else {
+        f.sayGet(11, 1, "Uwagi (1)  :", a.M_UWAGI1);
+        f.sayGet(12, 1, "      (2)  :", a.M_UWAGI2);
+        f.sayGet(13, 1, "      (3)  :", a.M_UWAGI3);
+    }
+
+    if (display) {
+        FormResult r;
+        r.escaped = true;
+        return r;
+    }
+    FormOptions opt;
+    opt.start = startField;
+    return f.read(opt);
+}
+
+// The year variables of the card: the asset's earliest book year record.
+void loadEarliestYear(App& app) {
+    Table* st = app.areas.at(area::ST);
+    Table* rok = app.areas.at(area::ROK);
+    if (!st || !rok || st->eof()) {
+        ZER_ROK(app);
+        return;
+    }
+    AreaGuard guard(app.areas);
+    if (rok->indexCount() > 0) rok->setOrder(1);
+    std::string index = st->str("INDEKS");
+    if (!rok->seek(index)) {
+        ZER_ROK(app);
+        return;
+    }
+    CZYT_ROK(app, area::ROK);
+    // The card's rate field is the book rate: a year without its own rate
+    // shows (and saves) the asset's book rate in either view.
+    if (rok->num("AMO").isZero()) app.state.asset.M_AMO = st->num("AMO");
+    // The card edits the asset it stands on.
+    app.state.asset.M_INDEKS = forms::fit(index, app.state.asset.M_INDEKS.size());
+}
+
+// Writes the asset buffers into the current (locked) record of `st`.
+void writeAsset(App& app, Table& st, const StLayout& lay) {
+    AssetBuffers& a = app.state.asset;
+    st.put("INDEKS", a.M_INDEKS);
+    st.put("GRUPA", a.M_GRUPA);
+    if (lay.dzial) st.put("DZIAL", a.M_DZIAL);
+    st.put("DATA", a.M_DATA);
+    st.put("DATA_PZ", a.M_DATA_PZ);
+    if (lay.dataOd) {
+        bool replaced = false;
+        Date od = dataOdToStore(a.M_DATA_OD, a.M_DATA, &replaced);
+        if (replaced) {
+            app.ui.brief("Data przyjecia > data liczenia umorzen");
+            app.ui.brief("Data przyjecia > data liczenia umorzen");
+            app.ui.brief("Zmieniam date liczenia umorzen");
+            a.M_DATA_OD = od;
+        }
+        st.put("DATA_OD", od);
+    }
+    st.put("RD_NRD", a.M_RD_NRD);
+    st.put("NAZWA", a.M_NAZWA);
+    st.put("CENA", a.M_CENA);
+    st.put("METODA", a.M_METODA);
+    st.put("AMO", a.M_AMO);
+    st.put("PODSTAWA", a.M_PODSTAWA);
+    if (lay.taxFields) {
+        st.put("METODA_P", a.M_METODA_P);
+        st.put("AMO_P", a.M_AMO_P);
+        st.put("PODSTAWA_P", a.M_PODSTA_P);
+    }
+    st.put("UWAGI1", a.M_UWAGI1);
+    st.put("UWAGI2", a.M_UWAGI2);
+    st.put("UWAGI3", a.M_UWAGI3);
+    if (lay.accounts) {
+        st.put("WN_000", a.M_WN_000);
+        st.put("MA_000", a.M_MA_000);
+        if (lay.wn400p) st.put("WN_400_P", a.M_WN_400P);
+        st.put("WN_400", a.M_WN_400);
+        st.put("WN_5_1", a.M_WN_5_1);
+        st.put("WN_5_2", a.M_WN_5_2);
+        st.put("WN_5_3", a.M_WN_5_3);
+        st.put("WN_1PP", a.M_WN_1PP);
+        st.put("WN_2PP", a.M_WN_2PP);
+        st.put("WN_3PP", a.M_WN_3PP);
+    }
+}
+
+// Whether `index` is already the index of some asset (exact, in the index
+// order).  The table's order and record are put back.
+bool indexInUse(Table& st, const std::string& index) {
+    int order = st.order();
+    uint32_t rec = st.recno();
+    bool found = false;
+    if (st.indexCount() >= 2) {
+        st.setOrder(2);
+        found = st.seek(index);
+    } else {
+        // Without the index order: a scan in record order.
+        st.setOrder(0);
+        for (st.goTop(); !st.eof(); st.skip(1))
+            if (st.str("INDEKS") == index) {
+                found = true;
+                break;
+            }
+    }
+    st.setOrder(order);
+    st.go(rec);
+    return found;
+}
+
+enum class SaveResult { Done, ReopenNew, ReopenEdit };
+
+SaveResult save(App& app, int mode) {
+    AssetBuffers& a = app.state.asset;
+    app.areas.select(area::ST);
+    Table* st = app.areas.at(area::ST);
+    if (!st) return SaveResult::Done;
+    const StLayout lay = StLayout::of(st);
+    const int order = st->order();
+    const uint32_t rec = st->recno();
+    a.M_INDEKS = forms::fit(a.M_INDEKS, st->field("INDEKS") ? st->field("INDEKS")->width : 8);
+
+    if (mode == 0) {
+        if (indexInUse(*st, a.M_INDEKS)) {
+            app.ui.brief("Masz juz taki indeks");
+            return SaveResult::ReopenNew;
+        }
+        // A new record, or nothing: without it the write would land on the
+        // asset the grid stands on.
+        if (!ADD_REC(*st, 10)) return SaveResult::Done;
+    } else {
+        if (st->eof()) return SaveResult::Done;
+        const std::string oldIndex = st->str("INDEKS");
+        if (oldIndex != a.M_INDEKS) {
+            app.ui.brief(rtrim(oldIndex) + " - " + rtrim(a.M_INDEKS));
+            if (indexInUse(*st, a.M_INDEKS)) {
+                app.ui.brief("Masz juz taki indeks");
+                return SaveResult::ReopenEdit;
+            }
+            const std::string text = "Zmieniam indeks " + rtrim(oldIndex) + " -> " + rtrim(a.M_INDEKS);
+            app.ui.brief(text);
+            app.ui.brief(text);
+            ZMIEN_INDEKS(app, oldIndex, a.M_INDEKS);
+            app.areas.select(area::ST);
+            st->setOrder(order);
+            st->go(rec);
+        }
+    }
+
+    if (blank(a.M_METODA)) a.M_METODA = "L";
+    if (REC_LOCK(*st, 10)) {
+        writeAsset(app, *st, lay);
+        st->unlock();
+    }
+    JEDEN_ST(app);
+    JEDEN_ST_P(app);
+    app.areas.select(area::ST);
+    return SaveResult::Done;
+}
+
+}  // namespace
+
+Date dataOdToStore(Date dataOd, Date data, bool* replaced) {
+    if (replaced) *replaced = false;
+    if (dataOd.empty() || data.empty()) return dataOd;
+    const Date firstOfMonth = Date::of(data.y, data.m, 1);
+    if (dataOd < data && dataOd < firstOfMonth) {
+        if (replaced) *replaced = true;
+        return data;
+    }
+    return dataOd;
+}
+
+bool ZER_ST(App& app) {
+    AssetBuffers& a = app.state.asset;
+    a = AssetBuffers{};
+    a.M_DATA = clock::today();
+    a.M_DATA_PZ = a.M_DATA;
+    return true;
+}
+
+bool CZYT_ST(App& app) {
+    app.areas.select(area::ST);
+    Table* st = app.areas.at(area::ST);
+    if (!st) return true;
+    AssetBuffers& a = app.state.asset;
+    auto text = [&](std::string& var, const char* field) {
+        if (st->hasField(field)) var = st->str(field);
+    };
+    auto number = [&](Decimal& var, const char* field) {
+        if (st->hasField(field)) var = st->num(field);
+    };
+    auto date = [&](Date& var, const char* field) {
+        if (st->hasField(field)) var = st->date(field);
+    };
+    text(a.M_INDEKS, "INDEKS");
+    text(a.M_GRUPA, "GRUPA");
+    text(a.M_DZIAL, "DZIAL");
+    date(a.M_DATA, "DATA");
+    date(a.M_DATA_PZ, "DATA_PZ");
+    a.M_DATA_OD = st->hasField("DATA_OD") ? st->date("DATA_OD") : Date{};
+    text(a.M_RD_NRD, "RD_NRD");
+    text(a.M_NAZWA, "NAZWA");
+    number(a.M_CENA, "CENA");
+    text(a.M_METODA, "METODA");
+    number(a.M_AMO, "AMO");
+    number(a.M_PODSTAWA, "PODSTAWA");
+    text(a.M_METODA_P, "METODA_P");
+    number(a.M_AMO_P, "AMO_P");
+    number(a.M_PODSTA_P, "PODSTAWA_P");
+    number(a.M_WART_IN, "WARTOSC_IN");
+    number(a.M_WART_KS, "WARTOSC_KS");
+    number(a.M_WART_UM, "WARTOSC_UM");
+    text(a.M_UWAGI1, "UWAGI1");
+    text(a.M_UWAGI2, "UWAGI2");
+    text(a.M_UWAGI3, "UWAGI3");
+    text(a.M_WN_000, "WN_000");
+    text(a.M_MA_000, "MA_000");
+    text(a.M_WN_400, "WN_400");
+    text(a.M_WN_400P, "WN_400_P");
+    text(a.M_WN_5_1, "WN_5_1");
+    text(a.M_WN_5_2, "WN_5_2");
+    text(a.M_WN_5_3, "WN_5_3");
+    number(a.M_WN_1PP, "WN_1PP");
+    number(a.M_WN_2PP, "WN_2PP");
+    number(a.M_WN_3PP, "WN_3PP");
+    return true;
+}
+
+bool V_CENA_PZ(App& app) {
+    AssetBuffers& a = app.state.asset;
+    if (a.M_PODSTAWA.isZero()) {
+        a.M_PODSTAWA = a.M_CENA;
+        if (Form* f = Form::active()) f->redisplay();
+    }
+    return true;
+}
+
+bool KARTOTEKAST(App& app, int mode) {
+    if (!app.screen) return true;
+    Screen& scr = *app.screen;
+    ColorGuard colors(scr);
+    int current = mode;
+    for (;;) {
+        if (current == 0) {
+            ZER_ST(app);
+            ZER_ROK(app);
+        } else {
+            CZYT_ST(app);
+            loadEarliestYear(app);
+        }
+        FormResult r = drawAndRead(app, current);
+        if (current == 1) return true;
+        Table* st = app.areas.at(area::ST);
+        if (current == 2 && (!st || st->eof())) return true;
+        const AssetBuffers& a = app.state.asset;
+        if (r.escaped || blank(a.M_INDEKS) || a.M_DATA.empty()) return true;
+        switch (save(app, current)) {
+            case SaveResult::Done: return true;
+            case SaveResult::ReopenNew: current = 0; break;
+            case SaveResult::ReopenEdit: current = 2; break;
+        }
+    }
+}
+
+}  // namespace st

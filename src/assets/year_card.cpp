@@ -1,0 +1,417 @@
+#include "assets/year_card.h"
+
+#include <charconv>
+#include <string>
+
+#include "app/app.h"
+#include "app/state.h"
+#include "assets/depreciation.h"
+#include "assets/form_support.h"
+#include "base/ui.h"
+#include "platform/clock.h"
+#include "screen/form.h"
+#include "screen/keyboard.h"
+#include "screen/keys.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "store/areas.h"
+#include "store/netuse.h"
+#include "store/table.h"
+
+namespace st {
+
+namespace {
+
+using forms::blank;
+
+constexpr const char* kAmount = "@Z 999 999 999.99";
+constexpr const char* kMonthFields[12] = {"UM_01", "UM_02", "UM_03", "UM_04", "UM_05", "UM_06",
+                                          "UM_07", "UM_08", "UM_09", "UM_10", "UM_11", "UM_12"};
+
+bool hasSecondIncrease(const Table& t) {
+    return t.hasField("WI_ZW2") && t.hasField("WI_ZW2_DAT") && t.hasField("WI_ZW2_NRD");
+}
+
+int yearOf(std::string_view text) {
+    size_t b = text.find_first_not_of(' ');
+    if (b == std::string_view::npos) return 0;
+    size_t e = text.find_last_not_of(' ');
+    int y = 0;
+    auto r = std::from_chars(text.data() + b, text.data() + e + 1, y);
+    if (r.ec != std::errc() || r.ptr != text.data() + e + 1) return 0;
+    return y;
+}
+
+// Shows the live totals of the year buffers on the form.
+void showTotals(Screen& scr, const YearBuffers& y) {
+    const YearTotals t = yearTotals(y);
+    scr.sayData(7, 19, TRANSFORM(t.wiBz, kAmount), forms::kLabel);
+    scr.sayData(12, 19, TRANSFORM(t.umRo, kAmount), forms::kLabel);
+    scr.sayData(13, 19, TRANSFORM(t.umBz, kAmount), forms::kLabel);
+    scr.sayData(13, 47, TRANSFORM(t.net, "999 999 999.99"), forms::kLabel);
+}
+
+// "Umorzono  w   " + ROK_UM and "Zlikwidowano  " + DATA_LT of the asset,
+// when set, at (row, col).
+void assetNotes(App& app, int row1, int col1, int row2, int col2) {
+    Table* st = app.areas.at(area::ST);
+    if (!st || st->eof()) return;
+    if (st->hasField("ROK_UM") && !blank(st->str("ROK_UM")))
+        app.screen->sayData(row1, col1, "Umorzono  w   " + st->str("ROK_UM"), forms::kLabel);
+    if (st->hasField("DATA_LT") && !st->date("DATA_LT").empty())
+        app.screen->say(row2, col2, "Zlikwidowano  " + st->date("DATA_LT").dmy(), forms::kLabel);
+}
+
+// The year record of the current asset for `year` in `rok`: true when found
+// (the table then stands on it).
+bool seekYear(App& app, Table& rok, const std::string& year) {
+    Table* st = app.areas.at(area::ST);
+    if (!st || st->eof()) return false;
+    if (rok.indexCount() > 0 && rok.order() == 0) rok.setOrder(1);
+    return rok.seek(st->str("INDEKS") + year);
+}
+
+// Liquidated before 1 January of `year`.
+bool liquidatedBefore(App& app, int year) {
+    Table* st = app.areas.at(area::ST);
+    if (!st || st->eof() || !st->hasField("DATA_LT")) return false;
+    Date lt = st->date("DATA_LT");
+    return !lt.empty() && lt < Date::of(year, 1, 1);
+}
+
+// Writes the year buffers into the current (locked) year record.
+void writeYear(App& app, Table& rok) {
+    const ProgramState& s = app.state;
+    const YearBuffers& y = s.year;
+    const YearTotals t = yearTotals(y);
+    rok.put("INDEKS", s.asset.M_INDEKS);
+    rok.put("ROK", s.M_ROK);
+    rok.put("AMO", s.asset.M_AMO);
+    rok.put("WI_BO", y.M_WI_BO);
+    rok.put("WI_ZW", y.M_WI_ZW);
+    rok.put("WI_ZW_DATA", y.M_WI_ZW_DATA);
+    rok.put("WI_ZW_NRD", y.M_WI_ZW_NRD);
+    if (hasSecondIncrease(rok)) {
+        rok.put("WI_ZW2", y.M_WI_ZW2);
+        rok.put("WI_ZW2_DAT", y.M_WI_ZW2_DAT);
+        rok.put("WI_ZW2_NRD", y.M_WI_ZW2_NRD);
+    }
+    rok.put("WI_ZM", y.M_WI_ZM);
+    rok.put("WI_ZM_DATA", y.M_WI_ZM_DATA);
+    rok.put("WI_ZM_NRD", y.M_WI_ZM_NRD);
+    rok.put("WI_BZ", t.wiBz);
+    rok.put("UM_BO", y.M_UM_BO);
+    rok.put("UM_ZW", y.M_UM_ZW);
+    rok.put("UM_ZW_DATA", y.M_UM_ZW_DATA);
+    rok.put("UM_ZW_NRD", y.M_UM_ZW_NRD);
+    rok.put("UM_ZM", y.M_UM_ZM);
+    rok.put("UM_ZM_DATA", y.M_UM_ZM_DATA);
+    rok.put("UM_ZM_NRD", y.M_UM_ZM_NRD);
+    rok.put("UM_RO", t.umRo);
+    rok.put("UM_BZ", t.umBz);
+    for (int m = 0; m < 12; ++m) rok.put(kMonthFields[m], y.M_UM[m]);
+    if (rok.hasField("BLOKADA")) rok.put("BLOKADA", storedLock(y.M_BLOKADA, s.AMOR_KP));
+}
+
+// The year field's check: 1980 up to the current calendar year.
+bool validYear(std::string_view text) {
+    int y = yearOf(text);
+    return y >= 1980 && y <= clock::today().y;
+}
+
+// The lock field while the year form is read.  Its value only counts when
+// the user typed it: a "BK"/"BP" loaded from a locked year shows as "B" but,
+// left untyped, clears the lock.  The letters that lock are caught while the
+// field is active, so a retyped "B" is told apart from the loaded one.
+class LockField {
+public:
+    explicit LockField(App& app) : app_(app) {}
+    ~LockField() { release(); }
+
+    // Entering the field.
+    bool enter() {
+        typed_ = false;
+        release();
+        Keyboard& kb = *app_.keyboard;
+        for (char c : {'B', 'b', 'T', 't'}) {
+            const int k = key::ch(c);
+            saved_.push_back({k, kb.hotKey(k)});
+            const char up = static_cast<char>(c & ~0x20);
+            kb.setHotKey(k, [this, up] {
+                typed_ = true;
+                if (Form* f = Form::active())
+                    if (Field* fld = f->activeField()) fld->setText(std::string(1, up));
+            });
+        }
+        bound_ = true;
+        return true;
+    }
+
+    // Leaving it (any way but Esc): the check.
+    bool leave(Field& fld) {
+        release();
+        std::string value = typed_ ? fld.text() : app_.state.year.M_BLOKADA;
+        app_.state.year.M_BLOKADA = FUN_BLOKADA(value, app_.state.AMOR_KP);
+        fld.setText(app_.state.year.M_BLOKADA.substr(0, 1));
+        return true;
+    }
+
+    // The one-character variable the field edits.
+    std::string shown;
+
+private:
+    void release() {
+        if (!bound_) return;
+        Keyboard& kb = *app_.keyboard;
+        for (auto& [k, action] : saved_) {
+            if (action)
+                kb.setHotKey(k, action);
+            else
+                kb.removeHotKey(k);
+        }
+        saved_.clear();
+        bound_ = false;
+    }
+
+    App& app_;
+    bool typed_ = false;
+    bool bound_ = false;
+    std::vector<std::pair<int, Keyboard::Action>> saved_;
+};
+
+}  // namespace
+
+// "B" when the lock was set in the view that is active; blank otherwise.
+std::string storedLock(std::string_view mBlokada, std::string_view amorKp) {
+    if (blank(mBlokada)) return " ";
+    const bool book = amorKp == "K";
+    if (book && mBlokada.find('K') != std::string_view::npos) return "B";
+    if (!book && mBlokada.find('P') != std::string_view::npos) return "B";
+    return " ";
+}
+
+YearTotals yearTotals(const YearBuffers& y) {
+    YearTotals t;
+    t.wiBz = y.M_WI_BO + y.M_WI_ZW + y.M_WI_ZW2 - y.M_WI_ZM;
+    for (const Decimal& m : y.M_UM) t.umRo += m;
+    t.umBz = y.M_UM_BO + y.M_UM_ZW - y.M_UM_ZM + t.umRo;
+    t.net = t.wiBz - t.umBz;
+    return t;
+}
+
+std::string FUN_BLOKADA(std::string_view value, std::string_view amorKp) {
+    const std::string v = forms::rtrim(value);
+    if (v == "B" || v == "b" || v == "T" || v == "t") return amorKp == "K" ? "BK" : "BP";
+    return " ";
+}
+
+bool SPR_DATA(Date date, std::string_view year) {
+    if (date.empty()) return true;
+    return date.year4() == year;
+}
+
+bool decemberEndsForm(const YearBuffers& y, bool wrzosMarker) {
+    if (wrzosMarker) return false;
+    for (const Decimal& m : y.M_UM)
+        if (!m.isZero()) return true;
+    return false;
+}
+
+bool ZER_ROK(App& app) {
+    YearBuffers& y = app.state.year;
+    y = YearBuffers{};
+    return true;
+}
+
+bool CZYT_ROK(App& app, int area) {
+    Table* rok = app.areas.at(area);
+    if (!rok || rok->eof()) return ZER_ROK(app);
+    ProgramState& s = app.state;
+    YearBuffers& y = s.year;
+    s.asset.M_INDEKS = forms::fit(rok->str("INDEKS"), s.asset.M_INDEKS.size());
+    s.asset.M_AMO = rok->num("AMO");
+    if (s.asset.M_AMO.isZero()) {
+        Table* st = app.areas.at(area::ST);
+        if (st && !st->eof()) {
+            const char* field = s.AMOR_KP == "K" ? "AMO" : "AMO_P";
+            if (st->hasField(field)) s.asset.M_AMO = st->num(field);
+        }
+    }
+    y.M_WI_BO = rok->num("WI_BO");
+    y.M_WI_ZW = rok->num("WI_ZW");
+    y.M_WI_ZW_DATA = rok->date("WI_ZW_DATA");
+    y.M_WI_ZW_NRD = forms::fit(rok->str("WI_ZW_NRD"), 12);
+    if (hasSecondIncrease(*rok)) {
+        y.M_WI_ZW2 = rok->num("WI_ZW2");
+        y.M_WI_ZW2_DAT = rok->date("WI_ZW2_DAT");
+        y.M_WI_ZW2_NRD = forms::fit(rok->str("WI_ZW2_NRD"), 12);
+    }
+    y.M_WI_ZM = rok->num("WI_ZM");
+    y.M_WI_ZM_DATA = rok->date("WI_ZM_DATA");
+    y.M_WI_ZM_NRD = forms::fit(rok->str("WI_ZM_NRD"), 12);
+    y.M_WI_BZ = rok->num("WI_BZ");
+    y.M_UM_BO = rok->num("UM_BO");
+    y.M_UM_ZW = rok->num("UM_ZW");
+    y.M_UM_ZW_DATA = rok->date("UM_ZW_DATA");
+    y.M_UM_ZW_NRD = forms::fit(rok->str("UM_ZW_NRD"), 12);
+    y.M_UM_ZM = rok->num("UM_ZM");
+    y.M_UM_ZM_DATA = rok->date("UM_ZM_DATA");
+    y.M_UM_ZM_NRD = forms::fit(rok->str("UM_ZM_NRD"), 12);
+    y.M_UM_RO = rok->num("UM_RO");
+    y.M_UM_BZ = rok->num("UM_BZ");
+    for (int m = 0; m < 12; ++m) y.M_UM[m] = rok->num(kMonthFields[m]);
+    y.M_BLOKADA = " ";
+    if (rok->hasField("BLOKADA") && rok->str("BLOKADA") == "B")
+        y.M_BLOKADA = s.AMOR_KP == "K" ? "BK" : "BP";
+    return true;
+}
+
+bool UM_ROK(App& app, std::string_view month) {
+    YearBuffers& y = app.state.year;
+    const YearTotals t = yearTotals(y);
+    y.M_WI_BZ = t.wiBz;
+    y.M_UM_RO = t.umRo;
+    y.M_UM_BZ = t.umBz;
+    if (app.screen) showTotals(*app.screen, y);
+    if (month == "12" && app.keyboard) {
+        // Leaving December forwards ends the form: the queued Enter passes
+        // over the lock field.  Going back up leaves the key alone.
+        const int k = app.keyboard->lastKey();
+        const bool back = k == key::Up || k == key::ShiftTab;
+        if (!back && decemberEndsForm(y, forms::marker(app, "WRZOS.TXT"))) app.keyboard->feed(key::Enter);
+    }
+    return true;
+}
+
+void UMORZ_ROK(App& app, Form& f, int area) {
+    Screen& scr = *app.screen;
+    ProgramState& s = app.state;
+    YearBuffers& y = s.year;
+    Table* rok = app.areas.at(area);
+    const bool second = rok && hasSecondIncrease(*rok);
+    auto inYear = [&s](Date d) { return SPR_DATA(d, s.M_ROK); };
+
+    assetNotes(app, 0, 55, 0, 55);
+    f.say(1, 56, "Umorzenie miesieczne:");
+    f.say(2, 0, "Wartosc inwentarzowa");
+    f.sayGet(3, 0, "     BO          :", y.M_WI_BO, kAmount);
+    f.say(3, 36, "Data:");
+    f.say(3, 49, "Nr faktury:");
+    auto movement = [&](int row, const char* label, Decimal& amount, Date& date, std::string& doc) {
+        f.sayGet(row, 0, label, amount, kAmount);
+        f.get(row, 36, date).valid([inYear, &date](Field&) { return inYear(date); });
+        f.get(row, 49, doc, "@!");
+    };
+    movement(4, "     Zwiekszenia :", y.M_WI_ZW, y.M_WI_ZW_DATA, y.M_WI_ZW_NRD);
+    if (second) movement(5, "     Zwiekszenia2:", y.M_WI_ZW2, y.M_WI_ZW2_DAT, y.M_WI_ZW2_NRD);
+    movement(6, "     Zmniejszenia:", y.M_WI_ZM, y.M_WI_ZM_DATA, y.M_WI_ZM_NRD);
+    f.say(7, 0, "     BZ          : ");
+    f.say(8, 0, "Umorzenia");
+    f.sayGet(8, 36, "Stawka amortyzacji", s.asset.M_AMO, "999.99").valid([&s](Field&) {
+        return s.asset.M_AMO >= Decimal() && s.asset.M_AMO <= Decimal::fromInt(100);
+    });
+    f.sayGet(9, 0, "     BO          :", y.M_UM_BO, kAmount);
+    movement(10, "     Zwiekszenia :", y.M_UM_ZW, y.M_UM_ZW_DATA, y.M_UM_ZW_NRD);
+    movement(11, "     Zmniejszenia:", y.M_UM_ZM, y.M_UM_ZM_DATA, y.M_UM_ZM_NRD);
+    f.say(12, 0, "     Roczne      : ");
+    f.say(13, 0, "     BZ          : ");
+    f.say(13, 36, "Wartosc ks.");
+    for (int m = 0; m < 12; ++m) {
+        const std::string label = std::string(1, char('0' + (m + 1) / 10)) + char('0' + (m + 1) % 10);
+        f.say(2 + m, 63, label);
+        f.get(2 + m, 66, y.M_UM[m], kAmount).name(kMonthFields[m]);
+    }
+    scr.clear(14, 0, 14, 79);
+    showTotals(scr, y);
+}
+
+bool KARTOTEKAROK(App& app, int mode, int area) {
+    if (!app.screen) return true;
+    Screen& scr = *app.screen;
+    ProgramState& s = app.state;
+    ColorGuard colors(scr);
+    AreaGuard guard(app.areas);
+    Table* rok = app.areas.at(area);
+    Table* st = app.areas.at(area::ST);
+    if (s.M_ROK.size() != 4) s.M_ROK = forms::fit(s.M_ROK, 4);
+
+    // The record of the working year, or empty buffers.
+    auto load = [&]() -> bool {
+        if (rok && seekYear(app, *rok, s.M_ROK)) {
+            CZYT_ROK(app, area);
+            return true;
+        }
+        ZER_ROK(app);
+        return false;
+    };
+    auto yearLine = [&](Form& yf) {
+        scr.say(1, 0, "SRODKI TRWALE ROK:", forms::kLabel);
+        yf.get(1, 19, s.M_ROK, "9999").valid([](Field& fld) { return validYear(fld.text()); });
+    };
+
+    load();
+    scr.clear(0, 0, 13, 79);
+    scr.say(0, 0, forms::viewTitle(app), forms::kTitle);
+    scr.setColor(forms::kCardColors);
+
+    auto main = std::make_unique<Form>(scr);
+    LockField lock(app);
+    auto buildMain = [&]() {
+        main->clearFields();
+        UMORZ_ROK(app, *main, area);
+        lock.shown = s.year.M_BLOKADA.substr(0, 1);
+        main->sayGet(14, 56, "Blokada:", lock.shown, "!")
+            .when([&lock] { return lock.enter(); })
+            .valid([&lock](Field& fld) { return lock.leave(fld); });
+    };
+    buildMain();
+
+    Form yearForm(scr);
+    yearLine(yearForm);
+    const std::string yearBefore = s.M_ROK;
+    bool input = mode == 2;
+    if (input) {
+        FormResult yr = yearForm.read();
+        if (yr.escaped || s.M_ROK != yearBefore) input = false;
+    }
+
+    const int year = yearOf(s.M_ROK);
+    const bool found = load();
+    if (!found || liquidatedBefore(app, year)) {
+        ZER_ROK(app);
+        scr.clear(1, 0, 14, 79);
+        scr.say(1, 0, "SRODKI TRWALE ROK:", forms::kLabel);
+        scr.sayData(1, 19, s.M_ROK, forms::kLabel);
+        assetNotes(app, 7, 25, 9, 25);
+        return true;
+    }
+    if (s.M_ROK != yearBefore) {
+        // Another year chosen: shown, not edited.
+        scr.clear(0, 0, 14, 79);
+        scr.say(0, 0, forms::viewTitle(app), forms::kTitle);
+        main = std::make_unique<Form>(scr);
+        buildMain();
+        Form again(scr);
+        yearLine(again);
+        return true;
+    }
+    if (!input) return true;
+
+    FormOptions opt;
+    opt.afterField = [&app](Form&, Field& fld) { UM_ROK(app, fld.name() == "UM_12" ? "12" : ""); };
+    FormResult r = main->read(opt);
+    if (r.escaped) return true;
+    if (!st || st->eof() || blank(st->str("INDEKS")) || st->date("DATA").empty()) return true;
+
+    if (rok && REC_LOCK(*rok, 10)) {
+        UM_ROK(app, "");
+        writeYear(app, *rok);
+        rok->unlock();
+    }
+    app.areas.select(area::ST);
+    JEDEN_ST(app);
+    JEDEN_ST_P(app);
+    return true;
+}
+
+}  // namespace st
