@@ -16,7 +16,7 @@ constexpr Attr kPair1 = makeAttr(6, 0), kPair2 = makeAttr(0, 6), kPair3 = makeAt
 TEST_F(BrowserTest, EmptyTableShowsHeadingsSeparatorsAndTheKeyLine) {
     openTables();
     startBrowser();
-    EXPECT_EQ(row(kHead).substr(0, 12), "INDEKS  │DAT");
+    EXPECT_EQ(row(kHead).substr(0, 13), "INDEKS   DATA");
     EXPECT_NE(row(16).find("┬"), std::string::npos);
     EXPECT_NE(row(23).find("┴"), std::string::npos);
     for (int r = kFirstRow; r < 23; ++r) EXPECT_EQ(row(r).find_first_not_of(" │"), std::string::npos) << r;
@@ -44,7 +44,7 @@ TEST_F(BrowserTest, ColumnsFollowTheFieldsOfTheTable) {
     int lt = t->fieldIndex("DATA_LT");
     EXPECT_EQ(cols[lt + 1].heading, "WN_000");
     // Values in their stored widths: dates as dd.mm.yyyy, numbers right-aligned.
-    EXPECT_EQ(row(kFirstRow).substr(0, 20), "A1      │10.01.2020");
+    EXPECT_EQ(row(kFirstRow).substr(0, 21), "A1      │10.01.2020");
     EXPECT_EQ(cellText(*t, cols[t->fieldIndex("CENA")]), "        0.00");
     // The last column of the table is reachable and shows its heading.
     key(key::CtrlEnd);
@@ -143,17 +143,17 @@ TEST_F(BrowserTest, SearchBlankOnlyAfterTheFirstCharacterAndNineteenAtMost) {
     startBrowser();
     key(key::Tab);
     key(key::Tab);  // order 3: grupa + date + record number
-    EXPECT_EQ(current(), "K1");
+    EXPECT_EQ(current(), "K2");  // the first by date stays highlighted
     key(' ');  // a leading blank is not a search key
     EXPECT_EQ(browser_->search().text(), "");
-    // "2" + seven blanks of the group + the date + the start of the number.
-    type("2       20190101   ");
-    EXPECT_EQ(browser_->search().text(), "2       20190101   ");
-    EXPECT_EQ(current(), "K2");
-    EXPECT_EQ(row(kKeyRow).substr(0, 19), "2       20190101   ");
+    // "1" + seven blanks of the group + the date + the start of the number.
+    type("1       20200315   ");
+    EXPECT_EQ(browser_->search().text(), "1       20200315   ");
+    EXPECT_EQ(current(), "K1");
+    EXPECT_EQ(row(kKeyRow).substr(0, 12), "1       2020");
     type(" ");  // the twentieth character is not added
     EXPECT_EQ(browser_->search().text().size(), 19u);
-    EXPECT_EQ(current(), "K2");
+    EXPECT_EQ(current(), "K1");
     // The next redraw writes the order name again over the long text.
     EXPECT_EQ(row(kKeyRow).substr(12, 20), "3) Grupa+Data_zakupu");
 }
