@@ -7,10 +7,13 @@
 // blank); before the first, bof() is true and the table stands on the first
 // visible record.  go() goes to the record named even when it is deleted.
 //
-// Writes go straight to the file (record bytes, header count and date, the 0x1A
-// end byte) and keep every attached index right.  The caller holds the
-// record's lock (or the table is open exclusively); locks are taken one
-// attempt at a time here, the retrying forms are REC_LOCK and ADD_REC.
+// Writes change the current record in memory; the record bytes, the header
+// count and date, the 0x1A end byte and every attached index are written when
+// the record is left (any move), unlocked, flushed or closed, as xBase
+// programs commit a record.  The caller holds the record's lock (or the table
+// is open exclusively): on a shared table a write to a record this table has
+// not locked is refused (Invalid).  Locks are taken one attempt at a time
+// here, the retrying forms are REC_LOCK and ADD_REC.
 //
 // Field names are matched without regard to case everywhere.
 #pragma once
@@ -114,7 +117,9 @@ public:
 
     // Indexes.  createIndex builds a new NTX file from every record (deleted
     // ones included) with one of the register's key expressions and attaches
-    // it as the next order; attachIndex opens an existing one.  A damaged
+    // it as the next order; attachIndex opens an existing one.  Attaching the
+    // first index makes it the controlling order.  Do not attach one file
+    // twice (an exclusive table's second handle would be refused as busy).  A damaged
     // index file is Corrupt with its name.  Order 0 is the physical order;
     // setOrder(1) makes the first attached index the controlling one.
     Status createIndex(const std::string& ntxPath, const std::string& keyExpr);
@@ -136,6 +141,22 @@ public:
     // Called after every change of the current record position (work-area
     // relations use it).
     void setMoveHook(std::function<void()> hook);
+
+    // Writes the pending change of the current record now (record bytes,
+    // header, index keys).  Moves, unlock() and close() do it on their own.
+    Status flush();
+    // Why the last call that answers only true/false failed (lockRecord,
+    // appendBlank, seek, unlock's write): Busy for a lock held by another
+    // user, Io/NoSpace/Corrupt otherwise.
+    const Status& lastError() const;
+    // Checks every invariant of attached index n (1-based): fill, order,
+    // equal leaf depth, no loops, free chain.  Corrupt with the file name.
+    Status verifyIndex(int n);
+
+    // Field access by position (fieldIndex()) for scans, without allocation.
+    std::string_view raw(int fieldIndex) const;  // stored bytes of the field
+    Decimal numAt(int fieldIndex) const;
+    Date dateAt(int fieldIndex) const;
 
     struct Impl;
 

@@ -1,0 +1,90 @@
+// Byte-range locks on shared table and index files.
+//
+// Lock protocol (every station runs the same code, so these offsets are the
+// contract between them; the record-lock offsets also match what the legacy
+// xBase programs of the suite use):
+//
+//   file  offset                  length  kind      meaning
+//   .dbf  0x7FFFFFFF (sentinel)   1       read      the table is open shared
+//   .dbf  0x7FFFFFFF (sentinel)   1       write     the table is open exclusively
+//   .dbf  1 000 000 000           1       write     append lock ("record 0")
+//   .dbf  1 000 000 000 + recno   1       write     record lock
+//   .ntx  0x7FFFFFFF (sentinel)   1       read/wr.  as for the .dbf
+//   .ntx  1 000 000 000           1       read      index being read (walk, seek)
+//   .ntx  1 000 000 000           1       write     index being changed
+//
+// Order: a station never waits for a lock while holding another one it
+// could be waited for with, except the index lock, which is taken last (after
+// the append or record lock) and held only for one index operation.  The
+// sentinel, append and record locks are single attempts (Busy on conflict;
+// callers retry with their own pauses); the index lock waits, since its
+// holders keep it for microseconds.
+//
+// All locks are open-file-description locks (F_OFD_SETLK): they belong to
+// the descriptor that took them, so two opens of one file in one process
+// conflict like two stations, and closing some other descriptor of the same
+// file never drops them.  Each LockedFile keeps the registry of the ranges it
+// holds, so unlocking is exact and closing releases everything.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+
+namespace st {
+
+namespace lockoff {
+constexpr off_t kSentinel = 0x7FFFFFFF;
+constexpr off_t kBase = 1000000000;
+constexpr off_t kAppend = kBase;
+constexpr off_t kIndex = kBase;
+inline off_t record(uint32_t recno) { return kBase + off_t(recno); }
+}  // namespace lockoff
+
+enum class LockKind { Shared, Exclusive };
+
+// A descriptor together with the locks held through it.  Not copyable; the
+// destructor closes the descriptor, which releases every lock it holds.
+class LockedFile {
+public:
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // Opens `path` for reading and writing (for reading only when the file is
+    // read-only and `allowReadOnly`).  NotFound when missing, Io otherwise.
+    Status open(const std::string& path, bool allowReadOnly, bool create = false);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    bool readOnly() const { return readOnly_; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // One attempt: Busy when another open file description holds a
+    // conflicting lock, Io for any other failure.  Taking a range already
+    // held converts it to the new kind.
+    Status tryLock(off_t offset, off_t length, LockKind kind);
+    // Waits until the lock is granted.
+    Status waitLock(off_t offset, off_t length, LockKind kind);
+    void unlock(off_t offset, off_t length);
+    // Releases every held range except those starting at `keep` or `keep2`.
+    void unlockAllExcept(off_t keep, off_t keep2 = -1);
+    bool holds(off_t offset) const;
+
+private:
+    Status set(off_t offset, off_t length, LockKind kind, bool wait);
+    struct Held {
+        off_t offset, length;
+        LockKind kind;
+    };
+    int fd_ = -1;
+    bool readOnly_ = false;
+    std::string path_;
+    std::vector<Held> held_;
+};
+
+}  // namespace st

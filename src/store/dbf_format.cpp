@@ -1,0 +1,329 @@
+#include "store/dbf_format.h"
+
+#include <cstring>
+#include <set>
+
+#include "store/bytes.h"
+
+namespace st::dbf {
+namespace {
+
+bool validName(const std::string& n) {
+    if (n.empty() || n.size() > 10) return false;
+    if (!(n[0] >= 'A' && n[0] <= 'Z')) return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return s;
+}
+
+std::string trim(std::string s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.substr(a, b - a);
+}
+
+constexpr long long kPow10[] = {1LL,
+                                10LL,
+                                100LL,
+                                1000LL,
+                                10000LL,
+                                100000LL,
+                                1000000LL,
+                                10000000LL,
+                                100000000LL,
+                                1000000000LL,
+                                10000000000LL,
+                                100000000000LL,
+                                1000000000000LL,
+                                10000000000000LL,
+                                100000000000000LL,
+                                1000000000000000LL,
+                                10000000000000000LL,
+                                100000000000000000LL,
+                                1000000000000000000LL};
+
+}  // namespace
+
+Status normaliseFields(std::vector<FieldDef>& fields) {
+    if (fields.empty()) return Status::Invalid("a table needs at least one field");
+    if (fields.size() > size_t(kMaxFields))
+        return Status::Invalid("more than " + std::to_string(kMaxFields) + " fields");
+    std::set<std::string> seen;
+    int length = 1;
+    for (auto& f : fields) {
+        f.name = upper(trim(f.name));
+        if (!validName(f.name)) return Status::Invalid("invalid field name \"" + f.name + "\"");
+        if (!seen.insert(f.name).second)
+            return Status::Invalid("field " + f.name + " given twice");
+        f.type = char(std::toupper(static_cast<unsigned char>(f.type)));
+        switch (f.type) {
+        case 'C':
+            if (f.width < 1 || f.width > kMaxCharWidth)
+                return Status::Invalid("field " + f.name + ": character width " +
+                                       std::to_string(f.width) + " out of range 1..254");
+            f.decimals = 0;
+            break;
+        case 'N':
+            if (f.width < 1 || f.width > 255)
+                return Status::Invalid("field " + f.name + ": numeric width " +
+                                       std::to_string(f.width) + " out of range");
+            if (f.width > kMaxNumWidth)
+                return Status::Invalid("field " + f.name + ": numeric width " +
+                                       std::to_string(f.width) + " above 19 digits");
+            if (f.decimals < 0 || f.decimals > kMaxDecimals ||
+                (f.decimals > 0 && f.decimals + 2 > f.width))
+                return Status::Invalid("field " + f.name + ": " + std::to_string(f.decimals) +
+                                       " decimals do not fit width " + std::to_string(f.width));
+            break;
+        case 'D': f.width = 8; f.decimals = 0; break;
+        case 'L': f.width = 1; f.decimals = 0; break;
+        case 'M': f.width = 10; f.decimals = 0; break;
+        default:
+            return Status::Invalid("field " + f.name + ": unknown type '" + std::string(1, f.type) +
+                                   "'");
+        }
+        length += f.width;
+    }
+    if (length > kMaxRecordLength)
+        return Status::Invalid("record length " + std::to_string(length) + " above 4000 bytes");
+    return Status::Ok();
+}
+
+void encodeDate(uint8_t* p, Date d) {
+    p[0] = uint8_t(d.empty() ? 0 : (d.y - 1900) & 0xFF);
+    p[1] = uint8_t(d.m);
+    p[2] = uint8_t(d.d);
+}
+
+int decodeYear(uint8_t b) {
+    if (b >= 100) return 1900 + b;
+    return b < 80 ? 2000 + b : 1900 + b;
+}
+
+std::string encodeHeader(const std::vector<FieldDef>& fields, Date updated, uint32_t count) {
+    bool memo = false;
+    int recLen = 1;
+    for (auto& f : fields) {
+        recLen += f.width;
+        if (f.type == 'M') memo = true;
+    }
+    size_t headerLen = size_t(kHeaderSize + kDescSize * fields.size() + 1);
+    std::string h(headerLen, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(h.data());
+    p[kVersion] = memo ? kWithMemo : kPlain;
+    encodeDate(p + kUpdated, updated);
+    bytes::put32(p + kCount, count);
+    bytes::put16(p + kHeaderLength, uint16_t(headerLen));
+    bytes::put16(p + kRecordLength, uint16_t(recLen));
+    uint8_t* d = p + kHeaderSize;
+    for (auto& f : fields) {
+        std::memcpy(d + kDescName, f.name.data(), std::min<size_t>(f.name.size(), 10));
+        d[kDescType] = uint8_t(f.type);
+        d[kDescWidth] = uint8_t(f.width);
+        d[kDescDecimals] = uint8_t(f.type == 'N' ? f.decimals : 0);
+        d += kDescSize;
+    }
+    *d = uint8_t(kTerminator);
+    return h;
+}
+
+Status parseHeader(const uint8_t* p, size_t size, const std::string& name, Header* out,
+                   size_t* needed) {
+    *needed = 0;
+    if (size < size_t(kHeaderSize)) return Status::Corrupt(name + ": file shorter than a table header");
+    Header h;
+    h.version = p[kVersion];
+    if (h.version != kPlain && h.version != kWithMemo) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "0x%02X", h.version);
+        return Status::Corrupt(name + ": not a dBASE III table (version byte " + buf + ")");
+    }
+    if (p[kEncrypted] != 0) return Status::Corrupt(name + ": table is marked as encrypted");
+    h.updated = Date{decodeYear(p[kUpdated]), p[kUpdated + 1], p[kUpdated + 2]};
+    if (!Date::valid(h.updated.y, h.updated.m, h.updated.d)) h.updated = Date{};
+    h.count = bytes::get32(p + kCount);
+    h.headerLength = bytes::get16(p + kHeaderLength);
+    h.recordLength = bytes::get16(p + kRecordLength);
+    if (h.headerLength < kHeaderSize + kDescSize + 1)
+        return Status::Corrupt(name + ": header length " + std::to_string(h.headerLength) +
+                               " too small");
+    if (size < size_t(h.headerLength)) {
+        *needed = size_t(h.headerLength);
+        *out = h;
+        return Status::Ok();
+    }
+    if (h.count > kMaxRecords)
+        return Status::Corrupt(name + ": record count " + std::to_string(h.count) + " out of range");
+    int offset = 1;
+    std::set<std::string> seen;
+    for (int pos = kHeaderSize;; pos += kDescSize) {
+        if (pos >= h.headerLength)
+            return Status::Corrupt(name + ": field list has no terminator");
+        if (p[pos] == uint8_t(kTerminator)) break;
+        if (pos + kDescSize > h.headerLength)
+            return Status::Corrupt(name + ": field list runs past the header");
+        const uint8_t* d = p + pos;
+        Field f;
+        size_t n = 0;
+        while (n < 11 && d[kDescName + n] != 0) ++n;
+        f.def.name.assign(reinterpret_cast<const char*>(d + kDescName), n);
+        f.def.name = upper(trim(f.def.name));
+        f.def.type = char(d[kDescType]);
+        f.def.width = d[kDescWidth];
+        f.def.decimals = d[kDescDecimals];
+        std::string what = name + ": field " + std::to_string(h.fields.size() + 1) + " (" +
+                           f.def.name + ")";
+        if (f.def.name.empty() || n > 10) return Status::Corrupt(what + ": bad name");
+        if (!seen.insert(f.def.name).second) return Status::Corrupt(what + ": duplicate name");
+        if (f.def.width == 0) return Status::Corrupt(what + ": zero width");
+        switch (f.def.type) {
+        case 'C': f.def.decimals = 0; break;  // later dialects' wide C fields are refused below
+        case 'N':
+            if (f.def.decimals >= f.def.width && f.def.decimals > 0)
+                return Status::Corrupt(what + ": decimals do not fit the width");
+            break;
+        case 'D':
+            if (f.def.width != 8) return Status::Corrupt(what + ": date width is not 8");
+            f.def.decimals = 0;
+            break;
+        case 'L':
+            if (f.def.width != 1) return Status::Corrupt(what + ": logical width is not 1");
+            f.def.decimals = 0;
+            break;
+        case 'M': f.def.decimals = 0; break;
+        default:
+            return Status::Corrupt(what + ": field type '" + std::string(1, f.def.type) +
+                                   "' is not dBASE III");
+        }
+        f.offset = offset;
+        offset += f.def.width;
+        h.fields.push_back(std::move(f));
+        if (h.fields.size() > 255) return Status::Corrupt(name + ": too many fields");
+    }
+    if (h.fields.empty()) return Status::Corrupt(name + ": table has no fields");
+    if (offset != h.recordLength)
+        return Status::Corrupt(name + ": record length " + std::to_string(h.recordLength) +
+                               " does not match the fields (" + std::to_string(offset) + ")");
+    *out = std::move(h);
+    return Status::Ok();
+}
+
+std::optional<Decimal> decodeNumber(const char* p, int width) {
+    int i = 0, n = width;
+    while (i < n && p[i] == ' ') ++i;
+    while (n > i && p[n - 1] == ' ') --n;
+    if (i == n) return Decimal();
+    // Fast path: [-]digits[.digits] with at most 2 decimals and 18 digits.
+    int j = i;
+    bool neg = false;
+    if (p[j] == '-') {
+        neg = true;
+        ++j;
+    }
+    long long units = 0;
+    int digits = 0, frac = 0;
+    bool point = false, ok = j < n;
+    for (; j < n && ok; ++j) {
+        char c = p[j];
+        if (c >= '0' && c <= '9') {
+            units = units * 10 + (c - '0');
+            ++digits;
+            if (point) ++frac;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            ok = false;
+        }
+    }
+    if (ok && digits > 0 && frac <= 2 && digits + (2 - frac) <= 18) {
+        units *= kPow10[2 - frac];
+        return Decimal::fromCents(neg ? -units : units);
+    }
+    return Decimal::parse(std::string_view(p + i, size_t(n - i)));
+}
+
+Decimal decodeNumberOrZero(const char* p, int width) {
+    auto v = decodeNumber(p, width);
+    return v ? *v : Decimal();
+}
+
+bool encodeNumber(char* p, int width, int decimals, Decimal v) {
+    std::string s = v.str(decimals);
+    if (s.size() > size_t(width)) return false;
+    bytes::putRight(p, size_t(width), s);
+    return true;
+}
+
+Date decodeDate(const char* p) {
+    for (int i = 0; i < 8; ++i)
+        if (p[i] < '0' || p[i] > '9') return Date{};
+    return Date::fromDtos(std::string_view(p, 8));
+}
+
+void encodeDateField(char* p, Date d) {
+    if (d.empty()) {
+        std::memset(p, ' ', 8);
+        return;
+    }
+    std::string s = d.dtos();
+    bytes::putFixed(p, 8, s);
+}
+
+bool decodeLogical(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+Status encodeText(char* p, const FieldDef& f, std::string_view text) {
+    switch (f.type) {
+    case 'C':
+    case 'M': bytes::putFixed(p, size_t(f.width), text); return Status::Ok();
+    case 'N': {
+        auto v = Decimal::parse(text);
+        if (!v) return Status::Invalid("field " + f.name + ": \"" + std::string(text) + "\" is not a number");
+        if (!encodeNumber(p, f.width, f.decimals, *v))
+            return Status::Invalid("field " + f.name + ": " + v->str(f.decimals) + " does not fit N(" +
+                                   std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
+        return Status::Ok();
+    }
+    case 'D': {
+        auto t = bytes::trimRight(text);
+        size_t a = 0;
+        while (a < t.size() && t[a] == ' ') ++a;
+        t = t.substr(a);
+        if (t.empty()) {
+            std::memset(p, ' ', 8);
+            return Status::Ok();
+        }
+        Date d = Date::fromDtos(t);
+        if (d.empty()) {
+            auto dmy = Date::fromDmy(text);
+            if (!dmy) return Status::Invalid("field " + f.name + ": \"" + std::string(text) + "\" is not a date");
+            d = *dmy;
+        }
+        encodeDateField(p, d);
+        return Status::Ok();
+    }
+    case 'L': {
+        auto t = bytes::trimRight(text);
+        char c = t.empty() ? ' ' : t[0];
+        if (t.size() > 1 && t != ".T." && t != ".F.")
+            return Status::Invalid("field " + f.name + ": \"" + std::string(text) + "\" is not a logical value");
+        if (t.size() == 3) c = t[1];
+        switch (c) {
+        case 'T': case 't': case 'Y': case 'y': *p = 'T'; break;
+        case 'F': case 'f': case 'N': case 'n': *p = 'F'; break;
+        case ' ': case '?': *p = c; break;
+        default: return Status::Invalid("field " + f.name + ": \"" + std::string(text) + "\" is not a logical value");
+        }
+        return Status::Ok();
+    }
+    }
+    return Status::Invalid("field " + f.name + ": unknown type");
+}
+
+}  // namespace st::dbf
