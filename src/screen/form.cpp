@@ -457,13 +457,15 @@ bool Form::allowed(int i) {
     return ok;
 }
 
-int Form::readField(Field& f, const FormOptions& opt) {
+int Form::readField(Field& f, const FormOptions& opt, bool keepBuffer) {
     Keyboard& kb = scr_.keyboard();
-    f.loadBuffer();
-    f.orig_ = f.buf_;
-    f.pos_ = f.firstPos();
-    f.scrollOff_ = 0;
-    f.fresh_ = true;
+    if (!keepBuffer) {
+        f.loadBuffer();
+        f.orig_ = f.buf_;
+        f.pos_ = f.firstPos();
+        f.scrollOff_ = 0;
+        f.fresh_ = true;
+    }
     f.typeOut_ = false;
     for (;;) {
         // Keep the cursor inside the shown window of a scrolling field.
@@ -543,10 +545,12 @@ FormResult Form::read(const FormOptions& opt) {
         res.lastKey = kb.lastKey();
         return res;
     }
+    bool keep = false;
     for (;;) {
         cur_ = i;
         Field& f = *fields_[static_cast<size_t>(i)];
-        int k = readField(f, opt);
+        int k = readField(f, opt, keep);
+        keep = false;
         res.lastKey = k == key::Enter && kb.lastKey() != key::Enter ? kb.lastKey() : k;
         if (killed_ || k == key::Esc) {
             f.display();
@@ -556,8 +560,8 @@ FormResult Form::read(const FormOptions& opt) {
             res.lastKey = kb.lastKey();
             break;
         }
-        if (!f.assign()) {  // an impossible date: the cursor stays
-            scr_.beep();
+        if (!f.assign()) {  // an impossible date: the cursor stays on what was typed (no bell)
+            keep = true;
             continue;
         }
         if (f.changed_) res.updated = true;

@@ -202,7 +202,7 @@ private:
     friend class Field;
     Field& add(std::unique_ptr<Field> f);
     bool allowed(int i);
-    int readField(Field& f, const FormOptions& opt);  // returns the exit key
+    int readField(Field& f, const FormOptions& opt, bool keepBuffer);  // returns the exit key
 
     Screen& scr_;
     std::vector<std::unique_ptr<Field>> fields_;
