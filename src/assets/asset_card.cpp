@@ -1,5 +1,6 @@
 #include "assets/asset_card.h"
 
+#include <array>
 #include <string>
 
 #include "app/app.h"
@@ -137,7 +138,18 @@ FormResult drawAndRead(App& app, int mode) {
         account(11, 46, "Amort.5_2:", a.M_WN_5_2, "5");
         f.get(11, 74, a.M_WN_2PP, "@Z 999");
         account(12, 46, "Amort.5_3:", a.M_WN_5_3, "5");
-        f.get(12, 74, a.M_WN_3PP, "@Z 999").valid([&a, &shares](Field&) { return SPR_123PP(a, shares); });
+        f.get(12, 74, a.M_WN_3PP, "@Z 999").valid([&a, &shares](Field& fld) {
+            const std::array<Decimal, 3> before{a.M_WN_1PP, a.M_WN_2PP, a.M_WN_3PP};
+            SPR_123PP(a, shares);
+            if (before != std::array<Decimal, 3>{a.M_WN_1PP, a.M_WN_2PP, a.M_WN_3PP}) {
+                // The share fields take the new values too, then the three
+                // are shown again in the check's colours.
+                fld.form().redisplay();
+                for (int r = 10; r <= 12; ++r)
+                    shares.showShare(r, 74, shareText(r == 10 ? a.M_WN_1PP : r == 11 ? a.M_WN_2PP : a.M_WN_3PP));
+            }
+            return true;
+        });
         f.sayGet(14, 1, "Uwagi (1)  :", a.M_UWAGI1);
     } else {
         f.sayGet(11, 1, "Uwagi (1)  :", a.M_UWAGI1);

@@ -46,7 +46,7 @@ bool TableRows::settle() {
     if (!t) return false;
     while (!t->eof() && !accepts(*t)) t->skip(1);
     if (!t->eof()) return true;
-    goTop();
+    goBottom();
     return isRow();
 }
 

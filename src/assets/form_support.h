@@ -56,7 +56,7 @@ public:
 
     // Whether the current record is a row (not at the end, filter accepts).
     bool isRow();
-    // From the current record forward to the first row; to the first row of
+    // From the current record forward to the first row; to the last row of
     // the table when there is none after it.  False when there are no rows.
     bool settle();
 
