@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "app/app.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     const int mixLen = sizeof mix / sizeof mix[0];
     std::vector<double> ms;
     ms.reserve(rounds);
+    std::map<int, std::pair<double, int>> byKey;  // key -> (total ms, rounds)
+    std::map<int, double> worstByKey;
     for (int r = 0; r < rounds; ++r) {
         int k = mix[r % mixLen];
         if (r % 500 == 499) k = key::Tab;  // next order
@@ -86,7 +89,11 @@ int main(int argc, char** argv) {
         int got = b.STABILIZACJA();
         b.dispatch(got);
         scr.flush();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+        double t = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+        ms.push_back(t);
+        byKey[k].first += t;
+        byKey[k].second++;
+        worstByKey[k] = std::max(worstByKey[k], t);
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
@@ -94,6 +101,9 @@ int main(int argc, char** argv) {
     std::printf("register: %d assets (made in %.1f s)\n", assets, makeSec);
     std::printf("browser round (redraw + key): %d rounds, mean %.3f ms, median %.3f ms, p95 %.3f ms, max %.3f ms\n",
                 rounds, sum / ms.size(), ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+    for (const auto& [k, v] : byKey)
+        std::printf("  %-10s %5d rounds, mean %.3f ms, worst %.3f ms\n", keyName(k).c_str(), v.second,
+                    v.first / v.second, worstByKey[k]);
     std::printf("goal: under 5 ms per round: %s\n", ms[ms.size() * 95 / 100] < 5.0 ? "met (p95)" : "NOT met");
     b.close();
     areas.closeAll();
