@@ -222,6 +222,23 @@ TEST_F(BrowserTest, AltUSwitchesAccountsOnlyWithAccountFieldsAndAChart) {
     EXPECT_FALSE(state_.DAC_KONTA);
 }
 
+TEST_F(BrowserTest, AltPAsksThenConvertsTheNamesWithTheChosenItem) {
+    openTables();
+    add({"N1", "20200101", "\x9D\xE0" "D\x8D"});  // ŁÓDŹ in Latin-2 bytes
+    startBrowser();
+    term_.feed(key::ch('N'));  // answer "no": nothing happens
+    key(key::AltP);
+    EXPECT_EQ(areas_.at(area::ST)->trimmed("NAZWA"), "\x9D\xE0" "D\x8D");
+    term_.feed({key::ch('T'), key::Esc});  // yes, then no item
+    key(key::AltP);
+    EXPECT_EQ(areas_.at(area::ST)->trimmed("NAZWA"), "\x9D\xE0" "D\x8D");
+    term_.feed({key::ch('T'), key::ch('2')});  // item 2: Latin-2 letters to plain ones
+    key(key::AltP);
+    EXPECT_EQ(areas_.at(area::ST)->trimmed("NAZWA"), "LODZ");
+    EXPECT_EQ(current(), "N1");
+    EXPECT_NE(row(kFirstRow).find("LODZ"), std::string::npos);
+}
+
 TEST_F(BrowserTest, ChangesOfAnotherStationShowAtTheNextRound) {
     openTables();
     add({"S1", "20200101", "STARA NAZWA"});
