@@ -169,6 +169,14 @@ TEST_F(StartupTest, OnlyTheStationAloneRecalculates) {
     EXPECT_EQ(yearRecords(), 2u);
 }
 
+TEST_F(StartupTest, Argument3ForcesTheUpgradeOfTheRegisterTables) {
+    EXPECT_EQ(run(), RunEnd::Normal);
+    EXPECT_FALSE(exists("xxx_.dbf"));
+    EXPECT_EQ(run("3"), RunEnd::Normal);
+    EXPECT_EQ(state_.WWW, "3");
+    EXPECT_TRUE(exists("xxx_.dbf"));  // the last table rebuilt leaves its old file
+}
+
 TEST(PeriodTest, FromDateAndFromCompanyRecord) {
     EXPECT_EQ(periodFromDate(Date::of(2020, 3, 15)), "20\\03");
     EXPECT_EQ(periodFromBmr("02.20"), "20\\02");
