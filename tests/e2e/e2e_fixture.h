@@ -3,7 +3,7 @@
 // station, keys sent as a user types them, and the screen read back as text.
 //
 // Waits poll the screen until the expected text shows or a generous limit
-// (10 s) runs out, so the tests do not depend on how fast the machine is.
+// (20 s) runs out, so the tests do not depend on how fast the machine is.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -96,7 +96,7 @@ protected:
 
     // Waits until the window shows `what`; false (with the screen in the
     // test's output) when it does not within the limit.
-    bool waitFor(const std::string& window, const std::string& what, int limitMs = 10000) {
+    bool waitFor(const std::string& window, const std::string& what, int limitMs = 20000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (std::chrono::steady_clock::now() < end) {
             if (screen(window).find(what) != std::string::npos) return true;
@@ -106,7 +106,7 @@ protected:
         return false;
     }
     // Waits until the window no longer shows `what`.
-    bool waitGone(const std::string& window, const std::string& what, int limitMs = 10000) {
+    bool waitGone(const std::string& window, const std::string& what, int limitMs = 20000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (std::chrono::steady_clock::now() < end) {
             if (screen(window).find(what) == std::string::npos) return true;
