@@ -1,0 +1,254 @@
+// Two processes on one table: exclusive against shared opens, record locks,
+// concurrent appends with index upkeep, and a process killed mid-append.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "store/bytes.h"
+#include "store/table.h"
+#include "store_test_util.h"
+
+namespace st {
+namespace {
+
+using testing::TempDir;
+
+// A child process that runs `fn` and exits with its result (0 = success).
+// Pipes let parent and child wait for each other without sleeping.
+class Child {
+public:
+    template <class F>
+    explicit Child(F fn) {
+        if (pipe(toChild_) != 0 || pipe(toParent_) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(toChild_[1]);
+            ::close(toParent_[0]);
+            int rc = fn(*this);
+            _exit(rc);
+        }
+        ::close(toChild_[0]);
+        ::close(toParent_[1]);
+    }
+    ~Child() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        ::close(toChild_[1]);
+        ::close(toParent_[0]);
+    }
+    // In the child.
+    void tellParent() {
+        char c = 1;
+        (void)!write(toParent_[1], &c, 1);
+    }
+    void waitParent() {
+        char c;
+        (void)!read(toChild_[0], &c, 1);
+    }
+    // In the parent.
+    bool waitChild() {
+        char c;
+        return read(toParent_[0], &c, 1) == 1;
+    }
+    void tellChild() {
+        char c = 1;
+        (void)!write(toChild_[1], &c, 1);
+    }
+    int join() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    pid_t pid() const { return pid_; }
+    void killed() {
+        kill(pid_, SIGKILL);
+        join();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_[2] = {-1, -1}, toParent_[2] = {-1, -1};
+    bool waited_ = false;
+};
+
+class Processes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("st_rok.dbf");
+        ntxPath = dir.file("st_rok.ntx");
+        ASSERT_TRUE(Table::create(path, {{"INDEKS", 'C', 8, 0}, {"ROK", 'C', 4, 0}, {"UM_RO", 'N', 12, 2}}).ok());
+        std::unique_ptr<Table> t;
+        ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+        ASSERT_TRUE(t->appendBlank());
+        ASSERT_TRUE(t->put("INDEKS", "FIRST").ok());
+        ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
+    }
+
+    TempDir dir;
+    std::string path, ntxPath;
+};
+
+TEST_F(Processes, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
+    Child c([&](Child& me) {
+        std::unique_ptr<Table> t;
+        if (!Table::open(path, OpenMode::Shared, &t)) return 1;
+        if (!t->attachIndex(ntxPath)) return 2;
+        me.tellParent();
+        me.waitParent();
+        return 0;
+    });
+    ASSERT_TRUE(c.waitChild());
+    std::unique_ptr<Table> t;
+    EXPECT_EQ(Table::open(path, OpenMode::Exclusive, &t).code(), Code::Busy);
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    // The index is held shared by the other process too.
+    std::unique_ptr<Table> ex;
+    EXPECT_EQ(Table::create(path, {{"A", 'C', 1, 0}}).code(), Code::Busy);
+    EXPECT_EQ(t->createIndex(ntxPath, "indeks").code(), Code::Busy);
+    t.reset();
+    c.tellChild();
+    EXPECT_EQ(c.join(), 0);
+    // The other process is gone: its locks went with it.
+    EXPECT_TRUE(Table::open(path, OpenMode::Exclusive, &ex).ok());
+}
+
+TEST_F(Processes, ARecordLockedByOneProcessWaitsForItsUnlock) {
+    Child c([&](Child& me) {
+        std::unique_ptr<Table> t;
+        if (!Table::open(path, OpenMode::Shared, &t)) return 1;
+        if (!t->go(1) || !t->lockRecord()) return 2;
+        if (!t->put("ROK", "1999")) return 3;
+        me.tellParent();
+        me.waitParent();
+        t->unlock();
+        me.tellParent();
+        me.waitParent();
+        return 0;
+    });
+    ASSERT_TRUE(c.waitChild());
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    ASSERT_TRUE(t->go(1).ok());
+    EXPECT_FALSE(t->lockRecord());
+    EXPECT_TRUE(t->lastError().busy());
+    EXPECT_EQ(t->str("ROK"), "    ");  // not yet written
+    c.tellChild();
+    ASSERT_TRUE(c.waitChild());
+    ASSERT_TRUE(t->lockRecord());
+    EXPECT_EQ(t->str("ROK"), "1999");  // re-read under the lock
+    t->unlock();
+    c.tellChild();
+    EXPECT_EQ(c.join(), 0);
+}
+
+// Appends `n` records with INDEKS "<tag>nnnnn" to the shared table, retrying
+// while the other process holds the append lock.
+int appendMany(const std::string& path, const std::string& ntxPath, char tag, int n, Child* me) {
+    std::unique_ptr<Table> t;
+    if (!Table::open(path, OpenMode::Shared, &t)) return 1;
+    if (!t->attachIndex(ntxPath)) return 2;
+    if (me) {
+        me->tellParent();
+        me->waitParent();
+    }
+    char key[16];
+    for (int i = 0; i < n; ++i) {
+        int tries = 0;
+        while (!t->appendBlank()) {
+            if (!t->lastError().busy() || ++tries > 1000000) return 3;
+            usleep(tries < 100 ? 0 : 100);
+        }
+        std::snprintf(key, sizeof key, "%c%05d", tag, i);
+        if (!t->put("INDEKS", key)) return 4;
+        if (!t->put("ROK", "2026")) return 5;
+        t->unlock();
+        if (!t->lastError().ok()) return 6;
+    }
+    return 0;
+}
+
+TEST_F(Processes, TwoProcessesAppendingAtOnceLoseNothing) {
+    const int n = 10000;
+    Child a([&](Child& me) { return appendMany(path, ntxPath, 'A', n, &me); });
+    Child b([&](Child& me) { return appendMany(path, ntxPath, 'B', n, &me); });
+    ASSERT_TRUE(a.waitChild());
+    ASSERT_TRUE(b.waitChild());
+    a.tellChild();
+    b.tellChild();
+    EXPECT_EQ(a.join(), 0);
+    EXPECT_EQ(b.join(), 0);
+
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+    EXPECT_EQ(t->recCount(), uint32_t(2 * n + 1));
+    // Every record once, physically.
+    std::set<std::string> seen;
+    ASSERT_TRUE(t->goTop().ok());
+    while (!t->eof()) {
+        EXPECT_TRUE(seen.insert(t->trimmed("INDEKS")).second) << t->trimmed("INDEKS");
+        ASSERT_TRUE(t->skip().ok());
+    }
+    EXPECT_EQ(seen.size(), size_t(2 * n + 1));
+    // And in the index, in key order.
+    ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+    ASSERT_TRUE(t->verifyIndex(1).ok());
+    std::vector<std::string> inOrder;
+    ASSERT_TRUE(t->goTop().ok());
+    while (!t->eof()) {
+        inOrder.push_back(t->trimmed("INDEKS"));
+        ASSERT_TRUE(t->skip().ok());
+    }
+    std::vector<std::string> want(seen.begin(), seen.end());
+    EXPECT_EQ(inOrder, want);
+}
+
+TEST_F(Processes, AProcessKilledWhileAppendingLeavesAReadableTable) {
+    Child c([&](Child&) { return appendMany(path, ntxPath, 'K', 1000000, nullptr); });
+    // Wait until it has appended a good number of records.
+    for (int i = 0; i < 20000; ++i) {
+        std::string head = testing::readFile(path).substr(0, 8);
+        if (head.size() == 8 && bytes::get32(head.data() + 4) > 3000) break;
+        usleep(1000);
+    }
+    c.killed();
+
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+    uint32_t count = t->recCount();
+    EXPECT_GT(count, 3000u);
+    uint32_t visible = 0;
+    ASSERT_TRUE(t->goTop().ok());
+    while (!t->eof()) {
+        ++visible;
+        ASSERT_TRUE(t->skip().ok());
+    }
+    EXPECT_EQ(visible, count);
+    // Appending goes on where the count says.
+    ASSERT_TRUE(t->appendBlank());
+    ASSERT_TRUE(t->put("INDEKS", "AFTER").ok());
+    t->unlock();
+    t->close();
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    EXPECT_EQ(t->recCount(), count + 1);
+    ASSERT_TRUE(t->go(count + 1).ok());
+    EXPECT_EQ(t->trimmed("INDEKS"), "AFTER");
+    // The index may lack the last key; it is either sound or reported, and
+    // a rebuild always works.
+    Status st = t->attachIndex(ntxPath);
+    if (st) st = t->verifyIndex(1);
+    EXPECT_TRUE(st.ok() || st.code() == Code::Corrupt) << st.message();
+    t->closeIndexes();
+    t->close();
+    ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+    ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
+    ASSERT_TRUE(t->verifyIndex(1).ok());
+}
+
+}  // namespace
+}  // namespace st
