@@ -100,14 +100,16 @@ Status copyTable(Table& src, const std::string& stem) {
     return s;
 }
 
-// Fills every record where `blankOnly` allows.
+// Applies `fill` to every live record in the current order.  A write is
+// committed when the record is left, so the status of each move counts too.
 template <class Fill>
 Status forEachRecord(Table& t, Fill fill) {
-    for (Status s = t.goTop(); !t.eof(); s = t.skip(1)) {
-        if (!s.ok()) return s;
-        if (Status f = fill(t); !f.ok()) return f;
+    Status s = t.goTop();
+    while (s.ok() && !t.eof()) {
+        s = fill(t);
+        if (s.ok()) s = t.skip(1);
     }
-    return Status::Ok();
+    return s;
 }
 
 Status putIfBlank(Table& t, const char* field, const char* value) {
@@ -137,8 +139,7 @@ Status completeRecords(Table& t, bool lacksPodstawa, bool lacksWn400p) {
         });
         if (!s.ok()) return s;
     }
-    t.goTop();
-    return Status::Ok();
+    return t.goTop();
 }
 
 bool upgradeNeeded(const OpenContext& ctx, const Table& t) {

@@ -59,7 +59,12 @@ std::vector<std::string> column(Table& t, const std::string& field) {
     std::vector<std::string> out;
     int keepOrder = t.order();
     t.setOrder(0);
-    for (t.goTop(); !t.eof(); t.skip(1)) out.push_back(t.trimmed(field));
+    const FieldDef* f = t.field(field);
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+        std::string v = t.trimmed(field);
+        if (f && f->type == 'N') v.erase(0, v.find_first_not_of(' '));
+        out.push_back(v);
+    }
     t.setOrder(keepOrder);
     return out;
 }

@@ -112,7 +112,8 @@ void makeTable(const std::string& path, const std::vector<FieldDef>& fields, con
 std::vector<FieldDef> stFieldsWithout(std::initializer_list<const char*> drop, bool accounts = false);
 std::vector<FieldDef> yearFieldsWithout(std::initializer_list<const char*> drop);
 
-// Every live record's value of `field`, in physical order, trimmed.
+// Every live record's value of `field`, in physical order, trimmed (numbers
+// on both sides; a blank number is "").
 std::vector<std::string> column(Table& t, const std::string& field);
 
 }  // namespace st::testing

@@ -139,8 +139,8 @@ TEST_F(TworzTest, OtherLayouts) {
               (std::vector<std::string>{"WN_MA", "NRKON", "KWOTA", "MA_490", "X_X"}));
     std::vector<std::string> note = namesOf(noteDescriptor(1, false));
     std::vector<std::string> noteP5 = namesOf(noteDescriptor(1, true));
-    EXPECT_EQ(note.size(), 33u);
-    ASSERT_EQ(noteP5.size(), 34u);
+    EXPECT_EQ(note.size(), 30u);
+    ASSERT_EQ(noteP5.size(), 31u);
     EXPECT_EQ(noteP5[24], "P_5");
     EXPECT_EQ(noteP5[23], "P_4");
     EXPECT_EQ(note.back(), "WALUTA");

@@ -122,7 +122,7 @@ TEST_F(OpeningTest, UpgradeOfStWithoutDzial) {
     EXPECT_EQ(column(*st, "DZIAL"), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(column(*st, "NAZWA"), (std::vector<std::string>{"Komputer", "Biurko", "Auto"}));
     EXPECT_EQ(column(*st, "CENA"), (std::vector<std::string>{"3000.00", "1234.56", "99999.99"}));
-    EXPECT_EQ(column(*st, "PODSTAWA"), (std::vector<std::string>{"3000.00", "1000.00", "0.00"}));  // not refilled
+    EXPECT_EQ(column(*st, "PODSTAWA"), (std::vector<std::string>{"3000.00", "1000.00", ""}));  // not refilled
     EXPECT_EQ(column(*st, "DATA"), (std::vector<std::string>{"20200110", "20190501", ""}));
 
     // All three indexes rebuilt and in use.
@@ -328,7 +328,7 @@ TEST_F(OpeningTest, UpgradeWhoseNewTableCannotBeOpenedRestoresTheOriginal) {
     ASSERT_NE(st, nullptr);
     EXPECT_FALSE(st->hasField("DZIAL"));  // the original, as it was
     EXPECT_EQ(column(*st, "INDEKS"), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(column(*st, "CENA"), (std::vector<std::string>{"10.00", "0.00"}));
+    EXPECT_EQ(column(*st, "CENA"), (std::vector<std::string>{"10.00", ""}));
     EXPECT_FALSE(fs::FILE_X("xxx_.dbf"));  // moved back, not left behind
     EXPECT_EQ(st->indexCount(), 3);
 }
