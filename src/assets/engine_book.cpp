@@ -111,13 +111,13 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
         if (rate == kZero) {
             rate = a.amo;
             r.AMO = rate;
-            setNum(rok, "AMO", rate);
+            r.store(rok, lay, F_AMO, rate);
         }
 
         // Gross value: the purchase price enters as the first year's increase.
         if (acq) {
             r.WI_ZW = carriedGross;
-            setNum(rok, "WI_ZW", r.WI_ZW);
+            r.store(rok, lay, F_WI_ZW, r.WI_ZW);
             if (r.WI_ZW_DATA.empty() && a.dataPz.year4() == firstYear) {
                 r.WI_ZW_DATA = a.dataPz;
                 setDate(rok, "WI_ZW_DATA", a.dataPz);
@@ -125,16 +125,16 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
             }
         } else {
             r.WI_BO = carriedGross;
-            setNum(rok, "WI_BO", r.WI_BO);
+            r.store(rok, lay, F_WI_BO, r.WI_BO);
         }
         r.WI_BZ = r.grossClose();
-        setNum(rok, "WI_BZ", r.WI_BZ);
+        r.store(rok, lay, F_WI_BZ, r.WI_BZ);
         carriedGross = r.WI_BZ;
 
         // Opening depreciation; a hand-entered one stays while nothing is carried.
         if (carriedDepr != kZero) {
             r.UM_BO = carriedDepr;
-            setNum(rok, "UM_BO", r.UM_BO);
+            r.store(rok, lay, F_UM_BO, r.UM_BO);
         }
 
         // Balance check on the stored months.
@@ -170,20 +170,20 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
                 }
             }
             if (!r.locked)
-                for (int m = firstMonth; m <= 12; ++m) setNum(rok, monthField(m), r.UM[size_t(m)]);
+                for (int m = firstMonth; m <= 12; ++m) r.store(rok, lay, monthId(m), r.UM[size_t(m)]);
         }
 
         // Closing of the year.
         r.WI_BZ = r.grossClose();
-        setNum(rok, "WI_BZ", r.WI_BZ);
+        r.store(rok, lay, F_WI_BZ, r.WI_BZ);
         r.UM_RO = r.monthSum();
         r.UM_BZ = r.deprClose(r.UM_RO);
-        setNum(rok, "UM_RO", r.UM_RO);
-        setNum(rok, "UM_BZ", r.UM_BZ);
+        r.store(rok, lay, F_UM_RO, r.UM_RO);
+        r.store(rok, lay, F_UM_BZ, r.UM_BZ);
         rok.unlock();
         Decimal balance = r.WI_BZ - r.UM_BZ;
 
-        decemberCorrection(ctx, rok, r, rokText, annual, balance);
+        decemberCorrection(ctx, rok, lay, r, rokText, annual, balance);
 
         if (balance <= kZero) markFullyDepreciated(ctx, st, a, r, rokText);
         carriedDepr = r.UM_BZ;

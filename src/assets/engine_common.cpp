@@ -16,10 +16,40 @@ std::string monthText(int m) {
     return buf;
 }
 
+std::optional<std::string> numberText(Decimal v, int width, int decimals) {
+    // Amounts and rates hold at most 2 decimals: format them from whole
+    // hundredths without the general 128-bit path.
+    if (decimals == 2 && width > 3 && width <= 19) {
+        const long long cents = v.cents();
+        if (Decimal::fromCents(cents) == v) {
+            const bool neg = cents < 0;
+            unsigned long long u = neg ? 0ULL - (unsigned long long)cents : (unsigned long long)cents;
+            char buf[32];
+            int pos = 32;
+            buf[--pos] = char('0' + u % 10);
+            u /= 10;
+            buf[--pos] = char('0' + u % 10);
+            u /= 10;
+            buf[--pos] = '.';
+            do {
+                buf[--pos] = char('0' + u % 10);
+                u /= 10;
+            } while (u > 0);
+            if (neg) buf[--pos] = '-';
+            const int len = 32 - pos;
+            if (len > width) return std::nullopt;
+            std::string out(size_t(width - len), ' ');
+            out.append(buf + pos, size_t(len));
+            return out;
+        }
+    }
+    return v.field(width, decimals);
+}
+
 bool setNum(Table& t, std::string_view field, Decimal v) {
     const FieldDef* f = t.field(field);
     if (!f) return false;
-    std::optional<std::string> text = v.field(f->width, f->decimals);
+    std::optional<std::string> text = numberText(v, f->width, f->decimals);
     if (!text) return false;
     if (t.str(field) == *text) return true;
     return t.put(field, v).ok();
@@ -40,42 +70,61 @@ bool setText(Table& t, std::string_view field, std::string_view v) {
     return t.put(field, padded).ok();
 }
 
+namespace {
+const char* const kYearFields[F_COUNT] = {
+    "AMO",   "WI_BO", "WI_ZW", "WI_ZW2", "WI_ZM", "WI_BZ", "UM_BO", "UM_ZW", "UM_ZM", "UM_RO", "UM_BZ", "UM_01",
+    "UM_02", "UM_03", "UM_04", "UM_05",  "UM_06", "UM_07", "UM_08", "UM_09", "UM_10", "UM_11", "UM_12"};
+}
+
+const char* monthField(int m) { return kYearFields[monthId(m)]; }
+
 YearLayout YearLayout::of(const Table& t) {
     YearLayout l;
-    l.wiZw2 = t.hasField("WI_ZW2");
+    for (int id = 0; id < F_COUNT; ++id) {
+        const FieldDef* f = t.field(kYearFields[id]);
+        l.num[size_t(id)] = f && f->type == 'N' ? f : nullptr;
+    }
+    l.wiZw2 = l.num[F_WI_ZW2] != nullptr;
     l.wiZw2Dat = t.hasField("WI_ZW2_DAT");
     l.blokada = t.hasField("BLOKADA");
     l.xxXx = t.hasField("XX_XX");
     return l;
 }
 
-namespace {
-const char* const kMonthFields[13] = {"",      "UM_01", "UM_02", "UM_03", "UM_04", "UM_05", "UM_06",
-                                      "UM_07", "UM_08", "UM_09", "UM_10", "UM_11", "UM_12"};
-}
-
-const char* monthField(int m) { return kMonthFields[m]; }
-
 YearRow YearRow::load(const Table& t, const YearLayout& l) {
     YearRow r;
-    r.AMO = t.num("AMO");
-    r.WI_BO = t.num("WI_BO");
-    r.WI_ZW = t.num("WI_ZW");
-    if (l.wiZw2) r.WI_ZW2 = t.num("WI_ZW2");
-    r.WI_ZM = t.num("WI_ZM");
-    r.WI_BZ = t.num("WI_BZ");
-    r.UM_BO = t.num("UM_BO");
-    r.UM_ZW = t.num("UM_ZW");
-    r.UM_ZM = t.num("UM_ZM");
-    r.UM_RO = t.num("UM_RO");
-    r.UM_BZ = t.num("UM_BZ");
-    for (int m = 1; m <= 12; ++m) r.UM[size_t(m)] = t.num(kMonthFields[m]);
+    std::array<Decimal, F_COUNT> v{};
+    for (int id = 0; id < F_COUNT; ++id) {
+        if (!l.num[size_t(id)]) continue;
+        r.raw[size_t(id)] = t.str(kYearFields[id]);
+        v[size_t(id)] = Decimal::parse(r.raw[size_t(id)]).value_or(Decimal());
+    }
+    r.AMO = v[F_AMO];
+    r.WI_BO = v[F_WI_BO];
+    r.WI_ZW = v[F_WI_ZW];
+    r.WI_ZW2 = v[F_WI_ZW2];
+    r.WI_ZM = v[F_WI_ZM];
+    r.WI_BZ = v[F_WI_BZ];
+    r.UM_BO = v[F_UM_BO];
+    r.UM_ZW = v[F_UM_ZW];
+    r.UM_ZM = v[F_UM_ZM];
+    r.UM_RO = v[F_UM_RO];
+    r.UM_BZ = v[F_UM_BZ];
+    for (int m = 1; m <= 12; ++m) r.UM[size_t(m)] = v[size_t(monthId(m))];
     r.WI_ZW_DATA = t.date("WI_ZW_DATA");
     if (l.wiZw2Dat) r.WI_ZW2_DAT = t.date("WI_ZW2_DAT");
     r.WI_ZM_DATA = t.date("WI_ZM_DATA");
     r.locked = l.blokada && t.str("BLOKADA") == "B";
     if (l.xxXx) r.XX_XX = t.str("XX_XX");
     return r;
+}
+
+void YearRow::store(Table& t, const YearLayout& l, int id, Decimal v) {
+    const FieldDef* f = l.num[size_t(id)];
+    if (!f) return;
+    std::optional<std::string> text = numberText(v, f->width, f->decimals);
+    if (!text || *text == raw[size_t(id)]) return;
+    if (t.put(kYearFields[id], v).ok()) raw[size_t(id)] = *text;
 }
 
 Decimal YearRow::monthSum() const {
@@ -175,7 +224,7 @@ void deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
     }
 }
 
-void decemberCorrection(EngineContext& ctx, Table& rok, YearRow& r, const std::string& rokText, Decimal annual,
+void decemberCorrection(EngineContext& ctx, Table& rok, const YearLayout& lay, YearRow& r, const std::string& rokText, Decimal annual,
                         Decimal& balance) {
     const Decimal diff = annual - r.UM_RO;
     Decimal& dec = r.UM[12];
@@ -192,9 +241,9 @@ void decemberCorrection(EngineContext& ctx, Table& rok, YearRow& r, const std::s
     r.UM_RO = r.monthSum();
     r.UM_BZ = r.deprClose(r.UM_RO);
     balance = r.WI_BZ - r.UM_BZ;
-    setNum(rok, "UM_12", dec);
-    setNum(rok, "UM_RO", r.UM_RO);
-    setNum(rok, "UM_BZ", r.UM_BZ);
+    r.store(rok, lay, F_UM_12, dec);
+    r.store(rok, lay, F_UM_RO, r.UM_RO);
+    r.store(rok, lay, F_UM_BZ, r.UM_BZ);
     rok.unlock();
 }
 

@@ -3,6 +3,7 @@
 // image of a year record, the start-month rule and the annual amounts.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,16 @@ bool setNum(Table& t, std::string_view field, Decimal v);
 bool setDate(Table& t, std::string_view field, Date v);
 bool setText(Table& t, std::string_view field, std::string_view v);
 
-// Which optional fields a year table has.
+// The numeric fields of a year record the computations read and write.
+enum YearField : int {
+    F_AMO, F_WI_BO, F_WI_ZW, F_WI_ZW2, F_WI_ZM, F_WI_BZ, F_UM_BO, F_UM_ZW, F_UM_ZM, F_UM_RO, F_UM_BZ,
+    F_UM_01, F_UM_12 = F_UM_01 + 11, F_COUNT
+};
+inline int monthId(int m) { return F_UM_01 + m - 1; }
+
+// A year table's fields, looked up once per computation.
 struct YearLayout {
+    std::array<const FieldDef*, F_COUNT> num{};  // null when the table lacks the field
     bool wiZw2 = false;     // WI_ZW2
     bool wiZw2Dat = false;  // WI_ZW2_DAT
     bool blokada = false;   // BLOKADA
@@ -45,19 +54,29 @@ struct YearLayout {
     static YearLayout of(const Table& t);
 };
 
-// A year record as the computation sees it.  UM[1..12] are the months.
+// A year record as the computation sees it.  UM[1..12] are the months.  The
+// stored text of every numeric field is kept, so that a value is written back
+// only when its text changes.
 struct YearRow {
     Decimal AMO, WI_BO, WI_ZW, WI_ZW2, WI_ZM, WI_BZ, UM_BO, UM_ZW, UM_ZM, UM_RO, UM_BZ;
     std::array<Decimal, 13> UM{};
     Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA;
     bool locked = false;  // BLOKADA = "B"
     std::string XX_XX;
+    std::array<std::string, F_COUNT> raw;
 
     static YearRow load(const Table& t, const YearLayout& l);
+    // Writes `v` into field `id` of the current record when the stored text
+    // changes (the value must fit the field; one that does not is not written).
+    void store(Table& t, const YearLayout& l, int id, Decimal v);
     Decimal monthSum() const;
     Decimal grossClose() const { return WI_BO + WI_ZW + WI_ZW2 - WI_ZM; }
     Decimal deprClose(Decimal umRo) const { return UM_BO + UM_ZW - UM_ZM + umRo; }
 };
+
+// The text an N field of that width and decimals stores for `v` (right-aligned);
+// nullopt when it does not fit.
+std::optional<std::string> numberText(Decimal v, int width, int decimals);
 
 // What an asset record gives the computations.
 struct AssetInfo {
@@ -100,7 +119,7 @@ void zeroYearsAfter(EngineContext& ctx, Table& rok, const std::string& indeks, D
 
 // December correction of rounding (item 13), on the current year record after
 // its closing.  `balance` is updated when the correction is made.
-void decemberCorrection(EngineContext& ctx, Table& rok, YearRow& r, const std::string& rokText, Decimal annual,
+void decemberCorrection(EngineContext& ctx, Table& rok, const YearLayout& lay, YearRow& r, const std::string& rokText, Decimal annual,
                         Decimal& balance);
 
 Table* areaTable(EngineContext& ctx, int area);

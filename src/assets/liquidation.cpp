@@ -21,16 +21,16 @@ bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& ind
     if (!r.locked)
         for (int m = lm + 1; m <= 12; ++m) {
             r.UM[size_t(m)] = kZero;
-            setNum(rok, monthField(m), kZero);
+            r.store(rok, lay, monthId(m), kZero);
         }
     Decimal umRo;
     for (int m = 1; m <= lm; ++m) umRo += r.UM[size_t(m)];
-    setNum(rok, "UM_RO", umRo);
+    r.store(rok, lay, F_UM_RO, umRo);
     // The whole accumulated depreciation and gross value leave as decreases.
-    setNum(rok, "UM_ZM", r.UM_BO + r.UM_ZW + umRo);
-    setNum(rok, "UM_BZ", kZero);
-    setNum(rok, "WI_ZM", r.WI_BO + r.WI_ZW + r.WI_ZW2);
-    setNum(rok, "WI_BZ", kZero);
+    r.store(rok, lay, F_UM_ZM, r.UM_BO + r.UM_ZW + umRo);
+    r.store(rok, lay, F_UM_BZ, kZero);
+    r.store(rok, lay, F_WI_ZM, r.WI_BO + r.WI_ZW + r.WI_ZW2);
+    r.store(rok, lay, F_WI_BZ, kZero);
     setDate(rok, "WI_ZM_DATA", dataLt);
     setDate(rok, "UM_ZM_DATA", dataLt);
     rok.unlock();
