@@ -45,13 +45,21 @@ void pauseHalfSecond() {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
+// Only a lock held by another user is worth waiting for; a failing disk is
+// not, and must not keep an allowance of 0 waiting for ever.
+bool worthRetrying(const Table& t) {
+    Code c = t.lastError().code();
+    return c == Code::Ok || c == Code::Busy;
+}
+
 template <class Try>
-bool retryFor(int seconds, Try attempt) {
+bool retryFor(const Table& t, int seconds, Try attempt) {
     if (attempt()) return true;
     // The allowance is counted in half seconds, so that no fraction is lost.
     long halves = long(seconds) * 2;
     bool forever = seconds == 0;
     while (forever || halves > 0) {
+        if (!worthRetrying(t)) return false;
         if (attempt()) return true;
         pauseHalfSecond();
         if (!forever) --halves;
@@ -85,7 +93,7 @@ void setLockSleep(LockSleep sleep) { lockSleep() = std::move(sleep); }
 
 bool REC_LOCK(Table& table, int seconds) {
     if (table.eof() || table.recno() > table.recCount()) return false;  // no record to lock
-    return retryFor(seconds, [&] { return table.lockRecord(); });
+    return retryFor(table, seconds, [&] { return table.lockRecord(); });
 }
 
 bool REC_LOCK(WorkAreas& areas, int seconds) {
@@ -94,7 +102,7 @@ bool REC_LOCK(WorkAreas& areas, int seconds) {
 }
 
 bool ADD_REC(Table& table, int seconds) {
-    return retryFor(seconds, [&] { return table.appendBlank(); });
+    return retryFor(table, seconds, [&] { return table.appendBlank(); });
 }
 
 bool ADD_REC(WorkAreas& areas, int seconds) {

@@ -35,7 +35,9 @@ void setLockSleep(LockSleep sleep);  // empty function: back to real sleeping
 // Locks the current record: one try, then while the allowance lasts another
 // try, a pause of 0.5 s and 0.5 s less allowance.  REC_LOCK(10) makes 21
 // tries over about 10 seconds, REC_LOCK(1) makes 3; 0 tries until it gets the
-// lock.  False when the table is not open or the lock was not had in time.
+// lock.  False when the table is not open, the lock was not had in time, or
+// the attempt failed for another reason than another user's lock (an I/O
+// error is not waited out).
 bool REC_LOCK(Table& table, int seconds);
 bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
 
