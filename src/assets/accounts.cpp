@@ -1,5 +1,6 @@
 #include "assets/accounts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/app.h"
@@ -95,8 +96,15 @@ bool FUNPK_F(App& app, std::string_view kind) {
     scr.setColor("N/W,W+/N");
     scr.box(0, 16, 9, 64, BoxStyle::Single, true);
     Grid grid(scr, rows, 1, 17, 8, 63);
-    grid.addColumn("KONTO");
-    grid.addColumn("NAZWA KONTA");
+    // The account column as wide as the account numbers; the name gets the
+    // rest of the window, so both are seen at once.
+    const FieldDef* nr = pk->field("NRKON");
+    const FieldDef* name = pk->field("NAZWA");
+    const int nrWidth = std::max(5, nr ? nr->width : 16);
+    const int inner = 63 - 17 + 1;
+    const int nameWidth = std::max(11, std::min(name ? name->width : 40, inner - nrWidth - 1));
+    grid.addColumn("KONTO", nrWidth);
+    grid.addColumn("NAZWA KONTA", nameWidth);
     grid.setColSep("│");
     grid.setHeadSep("─");
     grid.setColors("N/W,W+/N");

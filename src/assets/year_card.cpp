@@ -372,7 +372,14 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
     bool input = mode == 2;
     if (input) {
         FormResult yr = yearForm.read();
-        if (yr.escaped || s.M_ROK != yearBefore) input = false;
+        if (yr.escaped) {
+            // Esc keeps the year the card was opened with, also after a
+            // year the field refused.
+            s.M_ROK = yearBefore;
+            input = false;
+        } else if (s.M_ROK != yearBefore) {
+            input = false;
+        }
     }
 
     const int year = yearOf(s.M_ROK);

@@ -1,0 +1,158 @@
+// The asset forms over a headless terminal in a fresh data directory: the
+// three register tables opened as the start-up opens them, assets added by
+// hand (optionally computed by the engine), keys queued before a form runs,
+// and the messages said recorded.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "assets/depreciation.h"
+#include "base/ui.h"
+#include "platform/terminal.h"
+#include "screen/codepage.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "store/areas.h"
+#include "store/netuse.h"
+#include "store/opening.h"
+#include "store/table.h"
+
+namespace st::formstest {
+
+// A record as (field, value) pairs; N fields take decimal text, D fields
+// yyyymmdd.
+using Row = std::vector<std::pair<std::string, std::string>>;
+
+inline void fillRow(Table& t, const Row& row) {
+    for (const auto& [name, value] : row) {
+        const FieldDef* f = t.field(name);
+        ASSERT_NE(f, nullptr) << name;
+        Status s;
+        if (f->type == 'N')
+            s = t.put(name, Decimal::of(value));
+        else if (f->type == 'D')
+            s = t.put(name, Date::fromDtos(value));
+        else
+            s = t.put(name, value);
+        ASSERT_TRUE(s.ok()) << name << ": " << s.message();
+    }
+}
+
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        char tmpl[] = "/tmp/st-forms-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+        setenv("ST_TODAY", "2020-03-15", 1);
+        setLockSleep([](int) {});
+        scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
+        app_ = std::make_unique<App>(App{state_, areas_, ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
+    }
+    void TearDown() override {
+        areas_.closeAll();
+        setLockSleep({});
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        unsetenv("ST_TODAY");
+    }
+
+    void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
+
+    // Opens st_ROK, st_ROK_p and st as the start-up does (creating them).
+    void openTables() {
+        initRunVariables(*app_);
+        state_.HH = "20\\03";
+        const std::pair<int, const char*> tables[] = {
+            {area::ROK, "st_ROK"}, {area::ROK_P, "st_ROK_p"}, {area::ST, "st"}};
+        const char* aliases[] = {"rok", "rok_p", "st"};
+        for (int i = 0; i < 3; ++i) {
+            areas_.select(tables[i].first);
+            OpenContext ctx = openContext(*app_, tables[i].first);
+            ctx.initRok = nullptr;
+            ASSERT_TRUE(OTWARCIEBAZY(ctx, tables[i].second, aliases[i]));
+        }
+        state_.DAC_KONTA = st()->hasField("WN_000");
+        areas_.select(area::ST);
+    }
+
+    Table* st() const { return areas_.at(area::ST); }
+    Table* rok() const { return areas_.at(area::ROK); }
+    Table* rokP() const { return areas_.at(area::ROK_P); }
+
+    // Appends an asset; with `compute` the engine builds its year records.
+    // The asset is left current.
+    void addAsset(const Row& row, bool compute = true) {
+        Table* t = st();
+        ASSERT_TRUE(ADD_REC(*t, 1));
+        fillRow(*t, row);
+        t->unlock();
+        const uint32_t rec = t->recno();
+        areas_.select(area::ST);
+        if (compute) {
+            JEDEN_ST(*app_);
+            JEDEN_ST_P(*app_);
+        }
+        t->go(rec);
+    }
+
+    // Appends a year record to the table in `area`.
+    void addYear(int area, const Row& row) {
+        Table* t = areas_.at(area);
+        ASSERT_TRUE(ADD_REC(*t, 1));
+        fillRow(*t, row);
+        t->unlock();
+    }
+
+    // Goes to the year record of index + year in `area`; false when none.
+    bool year(int area, const std::string& index, const std::string& y) {
+        Table* t = areas_.at(area);
+        std::string key = index;
+        key.resize(8, ' ');
+        return t->seek(key + y);
+    }
+
+    // Positions st on the asset with the index.
+    void onAsset(const std::string& index) {
+        Table* t = st();
+        for (t->goTop(); !t->eof(); t->skip(1))
+            if (t->trimmed("INDEKS") == index) return;
+        FAIL() << "no asset " << index;
+    }
+
+    void keys(std::initializer_list<int> ks) { term_.feed(ks); }
+    void type(const std::string& s) { term_.type(s); }
+    void enters(int n) {
+        for (int i = 0; i < n; ++i) term_.feed(key::Enter);
+    }
+
+    std::string text(int row, int col, int len) const { return scr_->text(row, col, len); }
+    std::string row(int r) const { return scr_->text(r); }
+
+    HeadlessTerminal term_;
+    std::unique_ptr<Screen> scr_;
+    RecordingUi ui_;
+    WorkAreas areas_;
+    ProgramState state_;
+    std::unique_ptr<App> app_;
+    std::filesystem::path dir_;
+
+private:
+    std::filesystem::path old_;
+};
+
+}  // namespace st::formstest
