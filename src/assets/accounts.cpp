@@ -106,7 +106,7 @@ bool FUNPK_F(App& app, std::string_view kind) {
     grid.addColumn("KONTO", nrWidth);
     grid.addColumn("NAZWA KONTA", nameWidth);
     grid.setColSep("│");
-    grid.setHeadSep("─");
+    grid.setHeadSep("┬─");
     grid.setColors("N/W,W+/N");
     grid.setFreeze(1);
 

@@ -129,7 +129,7 @@ bool GRUPA_HELP(App& app) {
     grid.addColumn("Grupa", 8);
     grid.addColumn("Nazwa", 51);
     grid.setColSep("│");
-    grid.setHeadSep("─");
+    grid.setHeadSep("┬─");
     grid.setColors("N/W,W+/N");
     grid.setColPos(2);
 

@@ -288,6 +288,39 @@ TEST_F(AssetCardTest, DisplayShowsTheHeaderAsTextAndTheDepartmentOnlyWithTheSwit
     EXPECT_EQ(text(0, 0, 21), "Amortyzacja podatkowa");
 }
 
+// The rate field shows the asset's first year rate; a first year without
+// its own rate shows the asset's book rate, in the tax view too.
+TEST_F(AssetCardTest, RateFieldShowsTheFirstYearsRateOrTheBookRate) {
+    struct Case {
+        const char* view;
+        const char* firstYearRate;
+        const char* shown;
+    } cases[] = {{"K", "15", " 15.00"}, {"P", "15", " 15.00"}, {"K", "0", " 10.00"}, {"P", "0", " 10.00"}};
+    openTables();
+    addAsset({{"INDEKS", "R1"}, {"DATA", "20190110"}, {"AMO", "10"}, {"AMO_P", "25"}, {"CENA", "100"},
+              {"PODSTAWA", "100"}},
+             false);
+    addYear(area::ROK, {{"INDEKS", "R1"}, {"ROK", "2019"}, {"AMO", "15"}});
+    for (const Case& c : cases) {
+        ASSERT_TRUE(year(area::ROK, "R1", "2019"));
+        ASSERT_TRUE(rok()->lockRecord());
+        rok()->put("AMO", Decimal::of(c.firstYearRate));
+        rok()->unlock();
+        onAsset("R1");
+        state_.AMOR_KP = c.view;
+        ASSERT_TRUE(KARTOTEKAST(*app_, 1));
+        EXPECT_EQ(text(7, 38, 6), c.shown) << c.view << c.firstYearRate;
+    }
+    // Saved from the tax view with a first year without rate: the book rate
+    // stays the book rate.
+    enters(2);
+    keys({key::PgDn});
+    ASSERT_TRUE(KARTOTEKAST(*app_, 2));
+    onAsset("R1");
+    EXPECT_EQ(st()->num("AMO"), Decimal::fromInt(10));
+    EXPECT_EQ(st()->num("AMO_P"), Decimal::fromInt(25));
+}
+
 TEST_F(AssetCardTest, EscWritesNothing) {
     openTables();
     addAsset({{"INDEKS", "A1"}, {"DATA", "20200110"}, {"CENA", "100"}, {"PODSTAWA", "100"}, {"AMO", "10"}});
