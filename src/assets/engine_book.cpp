@@ -64,48 +64,55 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
     const bool degressive = a.metoda == "D";
     const bool liquidated = !a.dataLt.empty();
 
-    deleteYearsBefore(ctx, rok, a.indeks, firstYear);
+    // An asset without any year record (a new one, or the first start over an
+    // empty year table) has none to seek: each year is appended.
+    const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, firstYear);
 
     Decimal carriedGross = a.cena;
     Decimal carriedDepr;
+    // December of the record the table stands on when a year begins: the
+    // previous year's record, for the first year the record where the removal
+    // of stale years stopped (another asset's, or none).
+    Decimal standingDecember = rok.num("UM_12");
 
     // The years of a liquidated asset are kept by the liquidation.
     for (int y = a.acqYear; !liquidated && y <= ctx.today.y; ++y) {
         const std::string rokText = yearText(y);
         const bool acq = y == a.acqYear;
 
-        // A negative December in the record the table stands on (the previous
-        // year's) asks for this year to be recomputed.
-        bool przelicz = rok.num("UM_12") < kZero;
+        // A negative December in the previous year's record asks for this
+        // year to be recomputed.
+        bool przelicz = standingDecember < kZero;
         bool created = false;
-        if (!rok.seek(a.indeks + rokText)) {
+        if (!hasYears || !rok.seek(a.indeks + rokText)) {
+            standingDecember = kZero;  // the table is past its end
             if (!ctx.addRec(rok, 10)) {
                 ++ctx.stats.locksMissed;
                 continue;
             }
+            // The new record stays locked (ADD_REC leaves it so) for its computation.
             setText(rok, "INDEKS", a.indeks);
             setText(rok, "ROK", rokText);
-            rok.unlock();
             ++ctx.stats.bookYearsCreated;
             created = true;
-            przelicz = true;
-        } else if (keep && st.num("WARTOSC_KS") >= kZero) {
-            przelicz = false;
-        } else if (rok.num("UM_RO") == kZero) {
-            przelicz = true;
         }
-        // A fully depreciated asset that received an increase keeps its months.
-        if (przelicz) {
-            const Decimal wiBo = rok.num("WI_BO");
-            if (wiBo == rok.num("UM_BO") && wiBo > kZero && rok.num("WI_ZW") > kZero) przelicz = false;
-        }
-        if (rok.num("UM_12") < kZero) przelicz = true;
-
-        if (!ctx.recLock(rok, 10)) {
+        // The record is read once, under its lock; the tests below see the
+        // same values they would see just before it.
+        if (!created && !ctx.recLock(rok, 10)) {
             ++ctx.stats.locksMissed;
+            standingDecember = rok.num("UM_12");
             continue;
         }
-        YearRow r = YearRow::load(rok, lay);
+        YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
+        if (created)
+            przelicz = true;
+        else if (keep && st.num("WARTOSC_KS") >= kZero)
+            przelicz = false;
+        else if (r.UM_RO == kZero)
+            przelicz = true;
+        // A fully depreciated asset that received an increase keeps its months.
+        if (przelicz && r.WI_BO == r.UM_BO && r.WI_BO > kZero && r.WI_ZW > kZero) przelicz = false;
+        if (r.UM[12] < kZero) przelicz = true;
 
         Decimal rate = r.AMO;
         if (rate == kZero) {
@@ -187,6 +194,7 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
 
         if (balance <= kZero) markFullyDepreciated(ctx, st, a, r, rokText);
         carriedDepr = r.UM_BZ;
+        standingDecember = r.UM[12];
     }
 
     // Asset totals.  A liquidated asset keeps the zero depreciation and net

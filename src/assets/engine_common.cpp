@@ -91,13 +91,50 @@ YearLayout YearLayout::of(const Table& t) {
     return l;
 }
 
+namespace {
+
+// Reads the stored text of an N field with 2 decimals when it is exactly what
+// writing its value gives (right-aligned in the width, "-" right before the
+// digits, no leading zeros, two decimals, no negative zero): true with the
+// value in hundredths.  Anything else is left to the general parser.
+bool canonicalCents(std::string_view raw, int width, long long* cents) {
+    const size_t n = raw.size();
+    if (width > 18 || n != size_t(width)) return false;
+    size_t i = 0;
+    while (i < n && raw[i] == ' ') ++i;
+    if (i == n) return false;
+    const bool neg = raw[i] == '-';
+    if (neg) ++i;
+    const size_t start = i;
+    long long v = 0;
+    while (i < n && raw[i] >= '0' && raw[i] <= '9') v = v * 10 + (raw[i++] - '0');
+    const size_t digits = i - start;
+    if (digits == 0 || (digits > 1 && raw[start] == '0')) return false;
+    if (i + 3 != n || raw[i] != '.') return false;
+    const char d1 = raw[i + 1], d2 = raw[i + 2];
+    if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9') return false;
+    v = v * 100 + (d1 - '0') * 10 + (d2 - '0');
+    if (neg && v == 0) return false;
+    *cents = neg ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 YearRow YearRow::load(const Table& t, const YearLayout& l) {
     YearRow r;
-    std::array<Decimal, F_COUNT> v{};
+    std::array<Decimal, F_COUNT>& v = r.stored;
     for (int id = 0; id < F_COUNT; ++id) {
-        if (!l.num[size_t(id)]) continue;
-        r.raw[size_t(id)] = t.str(kYearFields[id]);
-        v[size_t(id)] = Decimal::parse(r.raw[size_t(id)]).value_or(Decimal());
+        const FieldDef* f = l.num[size_t(id)];
+        if (!f) continue;
+        const std::string& raw = r.raw[size_t(id)] = t.str(kYearFields[id]);
+        long long cents = 0;
+        if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
+            v[size_t(id)] = Decimal::fromCents(cents);
+            r.canonical[size_t(id)] = true;
+        } else {
+            v[size_t(id)] = Decimal::parse(raw).value_or(Decimal());
+        }
     }
     r.AMO = v[F_AMO];
     r.WI_BO = v[F_WI_BO];
@@ -119,12 +156,26 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
     return r;
 }
 
+YearRow YearRow::blank(const YearLayout& l) {
+    YearRow r;
+    for (int id = 0; id < F_COUNT; ++id)
+        if (const FieldDef* f = l.num[size_t(id)]) r.raw[size_t(id)].assign(size_t(f->width), ' ');
+    if (l.xxXx) r.XX_XX.assign(12, ' ');
+    return r;
+}
+
 void YearRow::store(Table& t, const YearLayout& l, int id, Decimal v) {
     const FieldDef* f = l.num[size_t(id)];
     if (!f) return;
+    const size_t i = size_t(id);
+    if (canonical[i] && stored[i] == v) return;  // the same text would be written
     std::optional<std::string> text = numberText(v, f->width, f->decimals);
-    if (!text || *text == raw[size_t(id)]) return;
-    if (t.put(kYearFields[id], v).ok()) raw[size_t(id)] = *text;
+    if (!text || *text == raw[i]) return;
+    if (t.put(kYearFields[id], v).ok()) {
+        raw[i] = *text;
+        stored[i] = v;
+        canonical[i] = true;
+    }
 }
 
 Decimal YearRow::monthSum() const {
@@ -211,8 +262,8 @@ Decimal baseChange(const YearRow& r, const YearLayout& l, Decimal rate, int mont
 
 Table* areaTable(EngineContext& ctx, int a) { return ctx.areas.at(a); }
 
-void deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear) {
-    if (!rok.seek(indeks)) return;
+bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear) {
+    if (!rok.seek(indeks)) return false;
     while (!rok.eof() && rok.str("INDEKS") == indeks && rok.str("ROK") < firstYear) {
         if (ctx.recLock(rok, 10)) {
             rok.deleteRecord();
@@ -222,6 +273,7 @@ void deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
         }
         rok.skip(1);
     }
+    return !rok.eof() && rok.str("INDEKS") == indeks;
 }
 
 void decemberCorrection(EngineContext& ctx, Table& rok, const YearLayout& lay, YearRow& r, const std::string& rokText, Decimal annual,

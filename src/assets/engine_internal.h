@@ -63,9 +63,13 @@ struct YearRow {
     Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA;
     bool locked = false;  // BLOKADA = "B"
     std::string XX_XX;
-    std::array<std::string, F_COUNT> raw;
+    std::array<std::string, F_COUNT> raw;   // stored text
+    std::array<Decimal, F_COUNT> stored{};  // its value
+    std::array<bool, F_COUNT> canonical{};  // the text is what a write of that value gives
 
     static YearRow load(const Table& t, const YearLayout& l);
+    // A record just appended: every field blank, nothing to read.
+    static YearRow blank(const YearLayout& l);
     // Writes `v` into field `id` of the current record when the stored text
     // changes (the value must fit the field; one that does not is not written).
     void store(Table& t, const YearLayout& l, int id, Decimal v);
@@ -107,9 +111,10 @@ Decimal annualAfterChange(Side side, bool degressive, bool acqYear, Decimal rate
 Decimal baseChange(const YearRow& r, const YearLayout& l, Decimal rate, int month);
 
 // Deletes the records of `indeks` in the year table that lie before `firstYear`
-// (records that cannot be locked stay).  Leaves the table on the first record of the asset that is not earlier, or
-// past the asset's records.
-void deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear);
+// (records that cannot be locked stay).  Leaves the table on the first record
+// of the asset that is not earlier, or past the asset's records; returns
+// whether the asset has such a record.
+bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear);
 
 // The liquidation of one year table.  closeLiquidationYear settles the year
 // of the liquidation date (true when its record was found and locked);

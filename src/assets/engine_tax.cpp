@@ -64,7 +64,9 @@ bool JEDEN_ST_P(EngineContext& ctx) {
     const std::string firstYear = yearText(a.acqYear);
     const bool degressive = a.metodaP == "D";
 
-    deleteYearsBefore(ctx, rok, a.indeks, firstYear);
+    // An asset without any year record (a new one, or the first start over an
+    // empty year table) has none to seek: each year is appended.
+    const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, firstYear);
 
     // With the account marker the tax base enters the books in place of the price.
     Decimal carriedGross = a.cena;
@@ -83,25 +85,31 @@ bool JEDEN_ST_P(EngineContext& ctx) {
         const std::string rokText = yearText(y);
         const bool acq = y == a.acqYear;
 
-        if (!rok.seek(a.indeks + rokText)) {
+        bool created = false;
+        if (!hasYears || !rok.seek(a.indeks + rokText)) {
             if (!ctx.addRec(rok, 10)) {
                 ++ctx.stats.locksMissed;
                 continue;
             }
+            // The new record stays locked (ADD_REC leaves it so) for its computation.
             setText(rok, "INDEKS", a.indeks);
             setText(rok, "ROK", rokText);
-            rok.unlock();
             ++ctx.stats.taxYearsCreated;
+            created = true;
         }
-        if (przelicz) {
-            const Decimal wiBo = rok.num("WI_BO");
-            if (wiBo == rok.num("UM_BO") && wiBo > kZero && rok.num("WI_ZW") > kZero) przelicz = false;
-        }
-        if (!ctx.recLock(rok, 10)) {
+        // A fully depreciated asset that received an increase keeps its
+        // months (tested on the record as it stands, also when it then cannot
+        // be locked).
+        auto increasedAfterFull = [](Decimal wiBo, Decimal umBo, Decimal wiZw) {
+            return wiBo == umBo && wiBo > kZero && wiZw > kZero;
+        };
+        if (!created && !ctx.recLock(rok, 10)) {
             ++ctx.stats.locksMissed;
+            if (przelicz && increasedAfterFull(rok.num("WI_BO"), rok.num("UM_BO"), rok.num("WI_ZW"))) przelicz = false;
             continue;
         }
-        YearRow r = YearRow::load(rok, lay);
+        YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
+        if (przelicz && increasedAfterFull(r.WI_BO, r.UM_BO, r.WI_ZW)) przelicz = false;
 
         Decimal rate = r.AMO;
         if (rate == kZero) {

@@ -73,10 +73,42 @@ EngineContext makeEngineContext(WorkAreas& areas, std::string dataDir) {
     return ctx;
 }
 
+namespace {
+
+// For the length of the pass the marker files are looked up once: the pass
+// visits thousands of assets and the markers do not change under it, except
+// the full-computation marker, which the pass itself uses up.
+class MarkerSnapshot {
+public:
+    explicit MarkerSnapshot(EngineContext& ctx) : ctx_(ctx), saved_(ctx.markerExists) {
+        for (const char* name : {"UZGODNIJ.ST", "WRZOS.TXT", "ST_FK.TXT"})
+            if (saved_ && saved_(name)) present_.push_back(name);
+        ctx.markerExists = [this](std::string_view name) {
+            for (const std::string& p : present_)
+                if (p == name) return true;
+            if (name == "UZGODNIJ.ST" || name == "WRZOS.TXT" || name == "ST_FK.TXT") return false;
+            return saved_ && saved_(name);
+        };
+    }
+    ~MarkerSnapshot() { ctx_.markerExists = saved_; }
+    void usedUp(std::string_view name) {
+        for (size_t i = 0; i < present_.size(); ++i)
+            if (present_[i] == name) present_.erase(present_.begin() + long(i));
+    }
+
+private:
+    EngineContext& ctx_;
+    std::function<bool(std::string_view)> saved_;
+    std::vector<std::string> present_;
+};
+
+}  // namespace
+
 bool INIT_ROK(EngineContext& ctx) {
     Table* st = areaTable(ctx, area::ST);
     if (!st) return true;
     AreaGuard guard(ctx.areas);
+    MarkerSnapshot markers(ctx);
     ctx.areas.select(area::ST);
     st->goTop();
     while (!st->eof()) {
@@ -95,6 +127,7 @@ bool INIT_ROK(EngineContext& ctx) {
         if (ctx.markerExists("UZGODNIJ.ST")) {
             JEDEN_ST(ctx);
             removeMarker(ctx.dataDir, "UZGODNIJ.ST");
+            markers.usedUp("UZGODNIJ.ST");
         } else {
             JEDEN_ST(ctx, NIE_MIESZAJ);
         }

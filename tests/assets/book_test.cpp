@@ -236,11 +236,26 @@ TEST_F(Book, RestoresTheCallersAreaAndRecords) {
 TEST_F(Book, YearNotLockableIsSkipped) {
     build({asset("A", "20200315", "12000.00", "10")});
     setToday("2022-06-30");
+    compute("A");
+    // 2021 gets an increase and is cleared for recomputation, but another
+    // station holds it: it stays as it is, and 2022 opens from 2020's values.
+    ASSERT_TRUE(seekYear(*rok, "A", 2021));
+    ASSERT_TRUE(rok->lockRecord());
+    fillRow(*rok, {{"WI_ZW", "1000"}, {"WI_ZW_DATA", "20210610"}, {"UM_06", "0"}, {"UM_RO", "0"}});
+    rok->unlock();
     refuse = [this](Table& t, int) { return &t == rok && t.trimmed("ROK") == "2021"; };
     compute("A");
-    check(*rok, "A", 2021, "WI_BO=|UM_RO=|UM_BZ=");
+    check(*rok, "A", 2021, "WI_BO=12000.00|WI_ZW=1000.00|WI_BZ=12000.00|UM_RO=0.00|UM_BZ=2100.00");
     check(*rok, "A", 2022, "WI_BO=12000.00|UM_BO=900.00|UM_RO=1200.00|UM_BZ=2100.00");
-    check(*st, "A", 0, "WARTOSC_UM=2100.00");
+    check(*st, "A", 0, "WARTOSC_IN=12000.00|WARTOSC_UM=2100.00");
+    EXPECT_GT(ctx().stats.locksMissed, 0);
+
+    refuse = nullptr;
+    compute("A");
+    // From July 13000 x 10% / 12 = 108.33 a month; no December correction in
+    // a year with an increase.
+    check(*rok, "A", 2021, "WI_BZ=13000.00|UM=100.00*6,108.33*6|UM_RO=1249.98|UM_BZ=2149.98");
+    check(*rok, "A", 2022, "WI_BO=13000.00|UM_BO=2149.98|UM_BZ=3349.98");
 }
 
 TEST_F(Book, LocksUsedAndMissedLocksSkipSilently) {
