@@ -64,6 +64,27 @@ public:
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
 
+    // Reading and writing at an offset.  `got` receives how many bytes were
+    // read before the end of the file.  Disk full is NoSpace, other failures
+    // Io, both naming the file.
+    Status read(uint64_t offset, void* dst, size_t length, size_t* got);
+    Status write(uint64_t offset, const void* src, size_t length);
+    // The file's size (the logical size while mapped).
+    Status size(uint64_t* out);
+
+    // Maps the file for reading and writing, for a holder that has the file
+    // to itself (an exclusive open): reads and writes then cost no system
+    // call, and what is written survives the process being killed just as
+    // written pages do.  The file grows in reserved steps (so a full disk is
+    // reported, not met later) and is cut back to its logical size on close.
+    // Without mapping support the descriptor keeps plain reads and writes.
+    Status map();
+    bool isMapped() const { return map_ != nullptr; }
+    // Bytes of the mapping, or nullptr when not mapped or out of range.
+    const char* mapped(uint64_t offset, size_t length) const {
+        return map_ && offset + length <= logical_ ? map_ + offset : nullptr;
+    }
+
     // One attempt: Busy when another open file description holds a
     // conflicting lock, Io for any other failure.  Taking a range already
     // held converts it to the new kind.
@@ -81,8 +102,12 @@ private:
         off_t offset, length;
         LockKind kind;
     };
+    Status grow(uint64_t need);
     int fd_ = -1;
     bool readOnly_ = false;
+    char* map_ = nullptr;
+    uint64_t capacity_ = 0;  // mapped (and reserved) bytes
+    uint64_t logical_ = 0;   // the file's size as written
     std::string path_;
     std::vector<Held> held_;
 };

@@ -255,6 +255,30 @@ Decimal decodeNumberOrZero(const char* p, int width) {
 }
 
 bool encodeNumber(char* p, int width, int decimals, Decimal v) {
+    static const Decimal kFast = Decimal::fromInt(1000000000000000LL);
+    if (decimals >= 0 && decimals <= 2 && v.abs() < kFast) {
+        // Whole hundredths fit 64 bits here: format without 128-bit division
+        // per digit.  Rounding to fewer decimals is done on the exact value.
+        long long c = (decimals == 2 ? v : v.round(decimals)).cents();
+        unsigned long long u = static_cast<unsigned long long>(c < 0 ? -c : c);
+        u /= static_cast<unsigned long long>(kPow10[2 - decimals]);
+        char tmp[32];
+        int n = 0;
+        for (int i = 0; i < decimals; ++i) {
+            tmp[n++] = char('0' + u % 10);
+            u /= 10;
+        }
+        if (decimals > 0) tmp[n++] = '.';
+        do {
+            tmp[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (c < 0) tmp[n++] = '-';
+        if (n > width) return false;
+        std::memset(p, ' ', size_t(width - n));
+        for (int i = 0; i < n; ++i) p[width - 1 - i] = tmp[i];
+        return true;
+    }
     std::string s = v.str(decimals);
     if (s.size() > size_t(width)) return false;
     bytes::putRight(p, size_t(width), s);

@@ -34,23 +34,6 @@ Status writeAll(int fd, const void* data, size_t len, off_t off, const std::stri
     return Status::Ok();
 }
 
-// Reads exactly len bytes; *got receives how many were read before the end.
-Status readAll(int fd, void* data, size_t len, off_t off, const std::string& path, size_t* got) {
-    auto p = static_cast<char*>(data);
-    size_t total = 0;
-    while (total < len) {
-        ssize_t r = ::pread(fd, p + total, len - total, off + off_t(total));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return Status::Io(path + ": read failed: " + std::strerror(errno));
-        }
-        if (r == 0) break;
-        total += size_t(r);
-    }
-    *got = total;
-    return Status::Ok();
-}
-
 std::string hexOff(uint32_t off) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "page %u (offset 0x%X)", off / kPageSize, off);
@@ -202,6 +185,11 @@ Status Ntx::open(const std::string& path, OpenMode mode, std::unique_ptr<Ntx>* o
     if (st) st = x->page(x->root_, &root);
     if (!x->exclusive_) x->file_.unlock(lockoff::kIndex, 1);
     if (!st) return st;
+    // Nobody else can open it: pages are written through a mapping.
+    if (x->exclusive_) {
+        st = x->file_.map();
+        if (!st) return st;
+    }
     *out = std::move(x);
     return Status::Ok();
 }
@@ -220,13 +208,12 @@ Status Ntx::fail(Status st) {
 }
 
 Status Ntx::readHeader(bool initial) {
-    struct stat sb;
     if (initial) {
-        if (fstat(file_.fd(), &sb) != 0) return Status::Io(path_ + ": " + std::strerror(errno));
-        fileEnd_ = uint64_t(sb.st_size);
+        Status sz = file_.size(&fileEnd_);
+        if (!sz) return sz;
         uint8_t h[kPageSize];
         size_t got;
-        Status st = readAll(file_.fd(), h, kPageSize, 0, path_, &got);
+        Status st = file_.read(0, h, kPageSize, &got);
         if (!st) return st;
         if (got < size_t(kPageSize) || fileEnd_ < 2 * uint64_t(kPageSize))
             return corrupt("file shorter than two pages");
@@ -258,7 +245,7 @@ Status Ntx::readHeader(bool initial) {
     } else {
         uint8_t h[12];
         size_t got;
-        Status st = readAll(file_.fd(), h, sizeof h, 0, path_, &got);
+        Status st = file_.read(0, h, sizeof h, &got);
         if (!st) return st;
         if (got < sizeof h) return corrupt("header cut short");
         uint16_t v = bytes::get16(h + kVersion);
@@ -272,8 +259,8 @@ Status Ntx::readHeader(bool initial) {
         // Another station may have grown the file; its size matters only
         // when a pointer reaches past what is known.
         if (writing_ || root_ >= fileEnd_ || free_ >= fileEnd_) {
-            if (fstat(file_.fd(), &sb) != 0) return Status::Io(path_ + ": " + std::strerror(errno));
-            fileEnd_ = uint64_t(sb.st_size);
+            Status sz = file_.size(&fileEnd_);
+            if (!sz) return sz;
         }
     }
     if (root_ == 0 || root_ % kPageSize != 0 || root_ >= fileEnd_) return corrupt("root pointer out of range");
@@ -342,7 +329,7 @@ Status Ntx::end() {
             if (idx >= pages_.size() || !pages_[idx]) continue;
             Page* p = pages_[idx].get();
             if (!p->dirty) continue;
-            st = writeAll(file_.fd(), p->b, kPageSize, off_t(off), path_);
+            st = file_.write(off, p->b, kPageSize);
             if (!st) break;
             p->dirty = false;
         }
@@ -353,7 +340,7 @@ Status Ntx::end() {
             bytes::put16(h, version_);
             bytes::put32(h + 2, root_);
             bytes::put32(h + 6, free_);
-            st = writeAll(file_.fd(), h, sizeof h, kVersion, path_);
+            st = file_.write(kVersion, h, sizeof h);
         }
         if (!st) {
             fail(st);
@@ -398,13 +385,13 @@ Status Ntx::page(uint32_t off, Page** out) {
         return Status::Ok();
     }
     if (off >= fileEnd_) {
-        struct stat sb;
-        if (fstat(file_.fd(), &sb) == 0) fileEnd_ = uint64_t(sb.st_size);
+        uint64_t sz;
+        if (file_.size(&sz)) fileEnd_ = sz;
         if (off >= fileEnd_) return corrupt(hexOff(off) + " lies past the end of the file");
     }
     auto p = std::make_unique<Page>();
     size_t got;
-    Status st = readAll(file_.fd(), p->b, kPageSize, off_t(off), path_, &got);
+    Status st = file_.read(off, p->b, kPageSize, &got);
     if (!st) return st;
     if (got < size_t(kPageSize)) return corrupt(hexOff(off) + " is cut short");
     st = validate(off, p->b);
@@ -425,7 +412,7 @@ Status Ntx::alloc(uint32_t* off, Page** out) {
             return corrupt("free list points at a page of the tree");
         uint8_t head[4];
         size_t got;
-        Status st = readAll(file_.fd(), head, 4, off_t(o), path_, &got);
+        Status st = file_.read(o, head, 4, &got);
         if (!st) return st;
         if (got < 4) return corrupt("free list points past the end of the file");
         if (idx < pages_.size() && pages_[idx] && pages_[idx]->freed) std::memcpy(head, pages_[idx]->b, 4);
@@ -975,7 +962,7 @@ Status Ntx::check(CheckResult* out) {
             if (idx < pages_.size() && pages_[idx] && pages_[idx]->freed) {
                 std::memcpy(head, pages_[idx]->b, 4);
             } else {
-                st = readAll(file_.fd(), head, 4, off_t(f), path_, &got);
+                st = file_.read(f, head, 4, &got);
                 if (!st) break;
             }
             out->freePages++;

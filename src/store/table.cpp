@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/lock.h"
@@ -56,22 +55,6 @@ Status writeAt(int fd, const void* data, size_t len, uint64_t off, const std::st
     return Status::Ok();
 }
 
-Status readAt(int fd, void* data, size_t len, uint64_t off, const std::string& path, size_t* got) {
-    auto p = static_cast<char*>(data);
-    size_t total = 0;
-    while (total < len) {
-        ssize_t r = ::pread(fd, p + total, len - total, off_t(off + total));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return ioError(path, "read failed", errno);
-        }
-        if (r == 0) break;
-        total += size_t(r);
-    }
-    *got = total;
-    return Status::Ok();
-}
-
 }  // namespace
 
 struct Table::Impl {
@@ -86,7 +69,50 @@ struct Table::Impl {
     bool isOpen = false;
     dbf::Header hdr;
     std::vector<FieldDef> defs;
-    std::unordered_map<std::string, int> byName;
+    // Field names (upper case, at most 10 bytes, packed into two words) in
+    // an open-addressing table: name look-ups are on every field access.
+    struct NameSlot {
+        uint64_t a = 0, b = 0;
+        int index = -1;
+    };
+    static constexpr size_t kNameSlots = 512;
+    std::vector<NameSlot> names = std::vector<NameSlot>(kNameSlots);
+
+    static bool packName(std::string_view name, uint64_t* a, uint64_t* b) {
+        size_t s = 0, e = name.size();
+        while (s < e && name[s] == ' ') ++s;
+        while (e > s && name[e - 1] == ' ') --e;
+        if (e == s || e - s > 10) return false;
+        unsigned char buf[16] = {0};
+        for (size_t i = s; i < e; ++i) {
+            unsigned char c = static_cast<unsigned char>(name[i]);
+            buf[i - s] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        }
+        std::memcpy(a, buf, 8);
+        std::memcpy(b, buf + 8, 8);
+        return true;
+    }
+    static size_t nameHash(uint64_t a, uint64_t b) {
+        return size_t(((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full)) >> 55) & (kNameSlots - 1);
+    }
+    void addName(std::string_view name, int index) {
+        uint64_t a, b;
+        if (!packName(name, &a, &b)) return;
+        for (size_t h = nameHash(a, b);; h = (h + 1) & (kNameSlots - 1))
+            if (names[h].index < 0) {
+                names[h] = {a, b, index};
+                return;
+            }
+    }
+    int lookup(std::string_view name) const {
+        uint64_t a, b;
+        if (!packName(name, &a, &b)) return -1;
+        for (size_t h = nameHash(a, b);; h = (h + 1) & (kNameSlots - 1)) {
+            const NameSlot& n = names[h];
+            if (n.index < 0) return -1;
+            if (n.a == a && n.b == b) return n.index;
+        }
+    }
     uint32_t count = 0;
     Date lastDate;
 
@@ -122,7 +148,7 @@ struct Table::Impl {
         if (exclusive) return Status::Ok();
         uint8_t b[4];
         size_t got;
-        Status st = readAt(file.fd(), b, 4, dbf::kCount, path, &got);
+        Status st = file.read(dbf::kCount, b, 4, &got);
         if (!st) return st;
         if (got < 4) return Status::Corrupt(path + ": header cut short");
         uint32_t c = bytes::get32(b);
@@ -145,7 +171,7 @@ struct Table::Impl {
         size_t n = std::min<size_t>(per, size_t(count - r + 1));
         chunk.resize(n * recLen());
         size_t got;
-        Status st = readAt(file.fd(), chunk.data(), chunk.size(), offsetOf(r), path, &got);
+        Status st = file.read(offsetOf(r), chunk.data(), chunk.size(), &got);
         if (!st) {
             chunkCount = 0;
             return st;
@@ -161,6 +187,10 @@ struct Table::Impl {
     // Pointer to the bytes of record r (1..count), through the read-ahead
     // when `ahead`, else read fresh into `buf`.
     Status recordBytes(uint32_t r, bool ahead, std::string& buf, const char** out) {
+        if (const char* p = file.mapped(offsetOf(r), recLen())) {
+            *out = p;
+            return Status::Ok();
+        }
         if (chunkFresh() && r >= chunkFirst && r < chunkFirst + chunkCount) {
             *out = chunk.data() + size_t(r - chunkFirst) * recLen();
             return Status::Ok();
@@ -173,7 +203,7 @@ struct Table::Impl {
         }
         buf.resize(recLen());
         size_t got;
-        Status st = readAt(file.fd(), buf.data(), recLen(), offsetOf(r), path, &got);
+        Status st = file.read(offsetOf(r), buf.data(), recLen(), &got);
         if (!st) return st;
         if (got < recLen())
             return Status::Corrupt(path + ": record " + std::to_string(r) + " lies past the end of the file");
@@ -229,7 +259,7 @@ struct Table::Impl {
         Date today = clock::today();
         dbf::encodeDate(h, today);
         bytes::put32(h + 3, c);
-        Status st = writeAt(file.fd(), h, sizeof h, dbf::kUpdated, path);
+        Status st = file.write(dbf::kUpdated, h, sizeof h);
         if (st) lastDate = today;
         return st;
     }
@@ -239,7 +269,7 @@ struct Table::Impl {
         if (today == lastDate) return Status::Ok();
         uint8_t h[3];
         dbf::encodeDate(h, today);
-        Status st = writeAt(file.fd(), h, sizeof h, dbf::kUpdated, path);
+        Status st = file.write(dbf::kUpdated, h, sizeof h);
         if (st) lastDate = today;
         return st;
     }
@@ -257,7 +287,7 @@ struct Table::Impl {
             // leaves the table as it was.
             std::string buf = rec;
             buf.push_back(dbf::kEndOfData);
-            st = writeAt(file.fd(), buf.data(), buf.size(), offsetOf(recno), path);
+            st = file.write(offsetOf(recno), buf.data(), buf.size());
             if (st) st = writeHeaderCount(recno);
             pendingAppend = false;
             if (!st) {
@@ -269,7 +299,7 @@ struct Table::Impl {
             dirty = false;
             updateChunk(recno);
         } else if (dirty) {
-            st = writeAt(file.fd(), rec.data(), recLen(), offsetOf(recno), path);
+            st = file.write(offsetOf(recno), rec.data(), recLen());
             if (!st) {
                 rec = orig;
                 dirty = false;
@@ -573,7 +603,7 @@ struct Table::Impl {
         if (st) {
             std::string buf(image, recLen());
             buf.push_back(dbf::kEndOfData);
-            st = writeAt(file.fd(), buf.data(), buf.size(), offsetOf(r), path);
+            st = file.write(offsetOf(r), buf.data(), buf.size());
             if (st) st = writeHeaderCount(r);
             if (!st) file.unlock(lockoff::record(r), 1);
         }
@@ -597,12 +627,16 @@ struct Table::Impl {
 
     // Reads all records from 1 to count in big blocks.
     Status scan(const std::function<void(const char*, uint32_t)>& fn) {
+        if (count > 0 && file.mapped(offsetOf(count), recLen())) {
+            for (uint32_t r = 1; r <= count; ++r) fn(file.mapped(offsetOf(r), recLen()), r);
+            return Status::Ok();
+        }
         const size_t per = std::max<size_t>(1, (1 << 20) / recLen());
         std::vector<char> buf(per * recLen());
         for (uint32_t r = 1; r <= count;) {
             size_t n = std::min<size_t>(per, size_t(count - r + 1));
             size_t got;
-            Status st = readAt(file.fd(), buf.data(), n * recLen(), offsetOf(r), path, &got);
+            Status st = file.read(offsetOf(r), buf.data(), n * recLen(), &got);
             if (!st) return st;
             if (got < n * recLen())
                 return Status::Corrupt(path + ": record " + std::to_string(r + got / recLen()) +
@@ -680,14 +714,14 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
     uint64_t size = uint64_t(sb.st_size);
     std::vector<uint8_t> head(4096);
     size_t got;
-    st = readAt(m->file.fd(), head.data(), head.size(), 0, path, &got);
+    st = m->file.read(0, head.data(), head.size(), &got);
     if (!st) return st;
     size_t needed;
     st = dbf::parseHeader(head.data(), got, path, &m->hdr, &needed);
     if (st && needed > 0) {
         if (needed > got && got < head.size()) return Status::Corrupt(path + ": header longer than the file");
         head.resize(needed);
-        st = readAt(m->file.fd(), head.data(), head.size(), 0, path, &got);
+        st = m->file.read(0, head.data(), head.size(), &got);
         if (st) st = dbf::parseHeader(head.data(), got, path, &m->hdr, &needed);
         if (st && needed > 0) return Status::Corrupt(path + ": header longer than the file");
     }
@@ -703,18 +737,35 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
         // More than a record left over by an interrupted append: the count
         // is wrong unless an end mark follows the last counted record.
         char eofByte = 0;
-        st = readAt(m->file.fd(), &eofByte, 1, expected, path, &got);
+        st = m->file.read(expected, &eofByte, 1, &got);
         if (!st) return st;
-        if (eofByte != dbf::kEndOfData)
+        // (Zeros: the reserved tail of a mapped writer that was stopped.)
+        if (eofByte != dbf::kEndOfData && eofByte != 0)
             return Status::Corrupt(path + ": the header counts " + std::to_string(m->hdr.count) +
                                    " records but the file holds " +
                                    std::to_string((size - uint64_t(m->hdr.headerLength)) / uint64_t(m->hdr.recordLength)));
+    }
+    if (m->exclusive && !m->file.readOnly()) {
+        // Alone with the file: drop whatever an interrupted append left past
+        // the last counted record, make sure the end mark is there, and work
+        // through a mapping.
+        char eofByte = 0;
+        st = m->file.read(expected, &eofByte, 1, &got);
+        if (!st) return st;
+        if (size != expected + 1 || got != 1 || eofByte != dbf::kEndOfData) {
+            const char mark = dbf::kEndOfData;
+            st = m->file.write(expected, &mark, 1);
+            if (!st) return st;
+            if (ftruncate(m->file.fd(), off_t(expected + 1)) != 0) return ioError(path, "truncate failed", errno);
+        }
+        st = m->file.map();
+        if (!st) return st;
     }
     m->count = m->hdr.count;
     m->lastDate = m->hdr.updated;
     for (size_t i = 0; i < m->hdr.fields.size(); ++i) {
         m->defs.push_back(m->hdr.fields[i].def);
-        m->byName[m->hdr.fields[i].def.name] = int(i);
+        m->addName(m->hdr.fields[i].def.name, int(i));
     }
     m->blank.assign(size_t(m->hdr.recordLength), ' ');
     m->rec = m->blank;
@@ -743,19 +794,7 @@ bool Table::exclusive() const { return impl_->exclusive; }
 
 const std::vector<FieldDef>& Table::fields() const { return impl_->defs; }
 
-int Table::fieldIndex(std::string_view name) const {
-    char buf[16];
-    size_t a = 0, b = name.size();
-    while (a < b && name[a] == ' ') ++a;
-    while (b > a && name[b - 1] == ' ') --b;
-    if (b - a == 0 || b - a > 10) return -1;
-    for (size_t i = a; i < b; ++i) {
-        char c = name[i];
-        buf[i - a] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    }
-    auto it = impl_->byName.find(std::string(buf, b - a));
-    return it == impl_->byName.end() ? -1 : it->second;
-}
+int Table::fieldIndex(std::string_view name) const { return impl_->lookup(name); }
 
 const FieldDef* Table::field(std::string_view name) const {
     int i = fieldIndex(name);
@@ -1243,8 +1282,7 @@ Status Table::appendFrom(Table& src) {
     if (!st) return st;
     std::vector<int> map(m.hdr.fields.size(), -1);
     for (size_t i = 0; i < m.hdr.fields.size(); ++i) {
-        auto it = s.byName.find(m.hdr.fields[i].def.name);
-        if (it != s.byName.end()) map[i] = it->second;
+        map[i] = s.lookup(m.hdr.fields[i].def.name);
     }
     std::string image(m.recLen(), ' ');
     auto compose = [&](const char* srec) -> Status {

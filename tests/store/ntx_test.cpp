@@ -62,8 +62,14 @@ TEST(NtxFormat, CapacityFollowsTheKeySize) {
 
 TEST(NtxFormat, EmptyIndexIsHeaderPlusOneLeaf) {
     TempDir dir;
+    std::string b;
+    {
+        auto x = emptyIndex(dir.file("e.ntx"), 8);
+        b = testing::readFile(dir.file("e.ntx"));
+        EXPECT_GE(b.size(), 2048u);  // room reserved while open exclusively
+    }
+    b = testing::readFile(dir.file("e.ntx"));  // cut back on close
     auto x = emptyIndex(dir.file("e.ntx"), 8);
-    std::string b = testing::readFile(dir.file("e.ntx"));
     ASSERT_EQ(b.size(), 2048u);
     EXPECT_EQ(bytes::get16(b.data() + ntx::kSignature), 6);
     EXPECT_EQ(bytes::get32(b.data() + ntx::kRoot), 1024u);

@@ -1,0 +1,236 @@
+// Throughput of the table layer on a generated year table (the st_ROK layout,
+// 100 000 records, about 38 MB):
+//   - appends filling every field, with the "indeks+rok" index kept up,
+//   - a full scan decoding every field,
+//   - building the "indeks+rok" index from all records,
+//   - 100 000 seeks, 10 000 key changes with index upkeep,
+// next to the time of `cat` on the file, `LC_ALL=C sort` on the same keys as
+// text and pgdbf printing the file (when installed).
+//
+// Usage: bench_store_bench [records] [directory]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/table.h"
+
+using namespace st;
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<FieldDef> yearLayout() {
+    std::vector<FieldDef> f = {
+        {"INDEKS", 'C', 8, 0},      {"ROK", 'C', 4, 0},         {"AMO", 'N', 6, 2},
+        {"WI_BO", 'N', 12, 2},      {"WI_ZW", 'N', 12, 2},      {"WI_ZW_DATA", 'D', 8, 0},
+        {"WI_ZW_NRD", 'C', 12, 0},  {"WI_ZW2", 'N', 12, 2},     {"WI_ZW2_DAT", 'D', 8, 0},
+        {"WI_ZW2_NRD", 'C', 12, 0}, {"WI_ZM", 'N', 12, 2},      {"WI_ZM_DATA", 'D', 8, 0},
+        {"WI_ZM_NRD", 'C', 12, 0},  {"WI_BZ", 'N', 12, 2},      {"UM_BO", 'N', 12, 2},
+        {"UM_ZW", 'N', 12, 2},      {"UM_ZW_DATA", 'D', 8, 0},  {"UM_ZW_NRD", 'C', 12, 0},
+        {"UM_ZM", 'N', 12, 2},      {"UM_ZM_DATA", 'D', 8, 0},  {"UM_ZM_NRD", 'C', 12, 0},
+        {"UM_RO", 'N', 12, 2},      {"UM_BZ", 'N', 12, 2},
+    };
+    for (int m = 1; m <= 12; ++m) {
+        char n[8];
+        std::snprintf(n, sizeof n, "UM_%02d", m);
+        f.push_back({n, 'N', 12, 2});
+    }
+    f.push_back({"BLOKADA", 'C', 1, 0});
+    return f;
+}
+
+double timeCommand(const std::string& cmd) {
+    double t0 = now();
+    int rc = std::system(cmd.c_str());
+    double t = now() - t0;
+    return rc == 0 ? t : -1;
+}
+
+void check(const Status& st, const char* what) {
+    if (!st) {
+        std::fprintf(stderr, "%s: %s\n", what, st.message().c_str());
+        std::exit(1);
+    }
+}
+
+void report(const char* what, double secs, long n) {
+    std::printf("%-44s %8.3f s  %12.0f records/s\n", what, secs, secs > 0 ? double(n) / secs : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long n = argc > 1 ? std::atol(argv[1]) : 100000;
+    std::string dir = argc > 2 ? argv[2] : "";
+    bool ownDir = dir.empty();
+    if (ownDir) {
+        char tmpl[] = "/tmp/st_store_bench_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    const std::string dbf = dir + "/st_rok.dbf", ntx = dir + "/st_rok.ntx", keysTxt = dir + "/keys.txt";
+    check(Table::create(dbf, yearLayout()), "create");
+
+    // Keys: assets in random order, several years each.
+    std::mt19937 rng(42);
+    std::vector<std::string> indeks(static_cast<size_t>(n)), rok(static_cast<size_t>(n));
+    const long assets = n / 5 + 1;
+    for (long i = 0; i < n; ++i) {
+        char b[16];
+        std::snprintf(b, sizeof b, "S%07ld", long(rng() % uint32_t(assets)));
+        indeks[size_t(i)] = b;
+        rok[size_t(i)] = std::to_string(2000 + rng() % 26);
+    }
+    std::vector<Decimal> amounts(1000);
+    for (auto& a : amounts) a = Decimal::fromCents(long(rng() % 100000000) - 1000000);
+
+    std::unique_ptr<Table> t;
+    check(Table::open(dbf, OpenMode::Exclusive, &t), "open");
+    check(t->createIndex(ntx, "indeks+rok"), "index");
+    const auto& fields = t->fields();
+
+    // 1. Appends filling every field, index kept up.
+    double t0 = now();
+    for (long i = 0; i < n; ++i) {
+        if (!t->appendBlank()) check(t->lastError(), "append");
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const auto& fd = fields[f];
+            Status st;
+            if (f == 0) st = t->put(fd.name, indeks[size_t(i)]);
+            else if (f == 1) st = t->put(fd.name, rok[size_t(i)]);
+            else if (fd.type == 'N') st = t->put(fd.name, fd.width == 6 ? Decimal::fromCents(long(i % 10000)) : amounts[size_t(i + long(f)) % amounts.size()]);
+            else if (fd.type == 'D') st = t->put(fd.name, Date::of(2000 + int(i % 26), 1 + int(f % 12), 1 + int(i % 28)));
+            else st = t->put(fd.name, "FV/" + std::to_string(i));
+            check(st, "put");
+        }
+        t->unlock();
+    }
+    check(t->flush(), "flush");
+    double tAppend = now() - t0;
+    check(t->verifyIndex(1), "verify after appends");
+    t->close();
+
+    struct stat sb;
+    stat(dbf.c_str(), &sb);
+    std::printf("table: %ld records, %.1f MB, record length %d\n\n", n, double(sb.st_size) / 1e6, 384);
+
+    // 2. Full scan decoding every field (physical order, shared open).
+    check(Table::open(dbf, OpenMode::Shared, &t), "open shared");
+    std::vector<int> idx;
+    for (auto& f : t->fields()) idx.push_back(t->fieldIndex(f.name));
+    Decimal sum;
+    long dates = 0, chars = 0, rows = 0;
+    t0 = now();
+    for (check(t->goTop(), "top"); !t->eof(); check(t->skip(), "skip")) {
+        for (size_t f = 0; f < idx.size(); ++f) {
+            char type = fields[f].type;
+            if (type == 'N') sum += t->numAt(idx[f]);
+            else if (type == 'D') dates += t->dateAt(idx[f]).d;
+            else chars += long(t->raw(idx[f]).size());
+        }
+        ++rows;
+    }
+    double tScan = now() - t0;
+    t->close();
+
+    // Same scan, exclusive open (no sharing checks).
+    check(Table::open(dbf, OpenMode::Exclusive, &t), "open exclusive");
+    t0 = now();
+    long rows2 = 0;
+    Decimal sum2;
+    for (check(t->goTop(), "top"); !t->eof(); check(t->skip(), "skip")) {
+        for (size_t f = 0; f < idx.size(); ++f) {
+            char type = fields[f].type;
+            if (type == 'N') sum2 += t->numAt(idx[f]);
+            else if (type == 'D') dates += t->dateAt(idx[f]).d;
+            else chars += long(t->raw(idx[f]).size());
+        }
+        ++rows2;
+    }
+    double tScanEx = now() - t0;
+
+    // 3. Building the index from all records.
+    t0 = now();
+    check(t->createIndex(ntx + "2", "indeks+rok"), "build");
+    double tBuild = now() - t0;
+    check(t->verifyIndex(1), "verify built");
+    t->closeIndexes();
+    check(t->attachIndex(ntx), "attach");
+
+    // 4. Seeks of existing keys.
+    std::vector<std::string> probes(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) probes[size_t(i)] = indeks[rng() % size_t(n)];
+    long hits = 0;
+    t0 = now();
+    for (long i = 0; i < n; ++i) hits += t->seek(probes[size_t(i)]) ? 1 : 0;
+    double tSeek = now() - t0;
+
+    // 5. Key changes with index upkeep.
+    const long changes = n / 10;
+    t0 = now();
+    for (long i = 0; i < changes; ++i) {
+        check(t->go(uint32_t(1 + rng() % uint32_t(n))), "go");
+        check(t->put("ROK", std::to_string(2030 + rng() % 20)), "put");
+        if (i % 2) check(t->put("INDEKS", indeks[rng() % size_t(n)]), "put");
+        check(t->flush(), "flush");
+    }
+    double tChange = now() - t0;
+    check(t->verifyIndex(1), "verify after changes");
+    t->close();
+
+    // 6. Shared appends (lock, count re-read, record lock per append).
+    const long sharedN = n / 10;
+    check(Table::open(dbf, OpenMode::Shared, &t), "open shared");
+    check(t->attachIndex(ntx), "attach shared");
+    t0 = now();
+    for (long i = 0; i < sharedN; ++i) {
+        if (!t->appendBlank()) check(t->lastError(), "shared append");
+        check(t->put("INDEKS", indeks[size_t(i)]), "put");
+        check(t->put("ROK", "2040"), "put");
+        check(t->put("UM_RO", amounts[size_t(i) % amounts.size()]), "put");
+        t->unlock();
+    }
+    double tShared = now() - t0;
+    t->close();
+
+    // References.
+    {
+        std::ofstream out(keysTxt);
+        for (long i = 0; i < n; ++i) out << indeks[size_t(i)] << rok[size_t(i)] << '\n';
+    }
+    double tCat = timeCommand("cat " + dbf + " > /dev/null");
+    double tSort = timeCommand("LC_ALL=C sort " + keysTxt + " > /dev/null");
+    double tPgdbf = -1;
+    if (std::system("command -v pgdbf > /dev/null 2>&1") == 0)
+        tPgdbf = timeCommand("pgdbf " + dbf + " > /dev/null 2>&1");
+
+    report("append + fill 38 fields, index upkeep", tAppend, n);
+    report("full scan decoding every field (shared)", tScan, rows);
+    report("full scan decoding every field (exclusive)", tScanEx, rows2);
+    report("build \"indeks+rok\" index", tBuild, n);
+    report("seek", tSeek, n);
+    report("key change with index upkeep", tChange, changes);
+    report("append, shared open, 3 fields", tShared, sharedN);
+    std::printf("\nreferences:\n");
+    std::printf("%-44s %8.3f s\n", "cat of the table", tCat);
+    std::printf("%-44s %8.3f s\n", "LC_ALL=C sort of the keys as text", tSort);
+    if (tPgdbf >= 0)
+        std::printf("%-44s %8.3f s\n", "pgdbf printing the table", tPgdbf);
+    else
+        std::printf("%-44s %8s\n", "pgdbf printing the table", "n/a");
+    std::printf("\nratios: scan vs pgdbf %.1fx faster; build vs sort %.2fx; appends %s 0.5 s\n",
+                tPgdbf > 0 ? tPgdbf / tScan : 0.0, tSort > 0 ? tBuild / tSort : 0.0,
+                tAppend < 0.5 ? "under" : "over");
+    std::printf("(checks: rows %ld, hits %ld, sum %s, %ld %ld)\n", rows, hits, sum.str(2).c_str(), dates, chars);
+    if (ownDir) std::system(("rm -rf " + dir).c_str());
+    return 0;
+}
