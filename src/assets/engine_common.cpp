@@ -123,36 +123,32 @@ bool canonicalCents(std::string_view raw, int width, long long* cents) {
 
 YearRow YearRow::load(const Table& t, const YearLayout& l) {
     YearRow r;
-    std::array<Decimal, F_COUNT>& v = r.stored;
     for (int id = 0; id < F_COUNT; ++id) {
         const FieldDef* f = l.num[size_t(id)];
         if (!f) continue;
         const std::string& raw = r.raw[size_t(id)] = t.str(kYearFields[id]);
         long long cents = 0;
+        Decimal v;
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
-            v[size_t(id)] = Decimal::fromCents(cents);
+            v = Decimal::fromCents(cents);
             r.canonical[size_t(id)] = true;
         } else {
-            v[size_t(id)] = Decimal::parse(raw).value_or(Decimal());
+            v = Decimal::parse(raw).value_or(Decimal());
         }
+        r.stored[size_t(id)] = v;
+        r.at(id) = v;
     }
-    r.AMO = v[F_AMO];
-    r.WI_BO = v[F_WI_BO];
-    r.WI_ZW = v[F_WI_ZW];
-    r.WI_ZW2 = v[F_WI_ZW2];
-    r.WI_ZM = v[F_WI_ZM];
-    r.WI_BZ = v[F_WI_BZ];
-    r.UM_BO = v[F_UM_BO];
-    r.UM_ZW = v[F_UM_ZW];
-    r.UM_ZM = v[F_UM_ZM];
-    r.UM_RO = v[F_UM_RO];
-    r.UM_BZ = v[F_UM_BZ];
-    for (int m = 1; m <= 12; ++m) r.UM[size_t(m)] = v[size_t(monthId(m))];
-    r.WI_ZW_DATA = t.date("WI_ZW_DATA");
+    r.rawZwData = t.str("WI_ZW_DATA");
+    r.WI_ZW_DATA = Date::fromDtos(r.rawZwData);
+    r.rawZwNrd = t.str("WI_ZW_NRD");
+    r.WI_ZW_NRD = r.rawZwNrd;
     if (l.wiZw2Dat) r.WI_ZW2_DAT = t.date("WI_ZW2_DAT");
-    r.WI_ZM_DATA = t.date("WI_ZM_DATA");
+    r.rawZmData = t.str("WI_ZM_DATA");
+    r.WI_ZM_DATA = Date::fromDtos(r.rawZmData);
+    r.rawUmZmData = t.str("UM_ZM_DATA");
+    r.UM_ZM_DATA = Date::fromDtos(r.rawUmZmData);
     r.locked = l.blokada && t.str("BLOKADA") == "B";
-    if (l.xxXx) r.XX_XX = t.str("XX_XX");
+    if (l.xxXx) r.XX_XX = r.rawNote = t.str("XX_XX");
     return r;
 }
 
@@ -160,22 +156,84 @@ YearRow YearRow::blank(const YearLayout& l) {
     YearRow r;
     for (int id = 0; id < F_COUNT; ++id)
         if (const FieldDef* f = l.num[size_t(id)]) r.raw[size_t(id)].assign(size_t(f->width), ' ');
-    if (l.xxXx) r.XX_XX.assign(12, ' ');
+    r.rawZwData = r.rawZmData = r.rawUmZmData = std::string(8, ' ');
+    r.WI_ZW_NRD = r.rawZwNrd = std::string(12, ' ');
+    if (l.xxXx) r.XX_XX = r.rawNote = std::string(12, ' ');
     return r;
 }
 
-void YearRow::store(Table& t, const YearLayout& l, int id, Decimal v) {
-    const FieldDef* f = l.num[size_t(id)];
-    if (!f) return;
-    const size_t i = size_t(id);
-    if (canonical[i] && stored[i] == v) return;  // the same text would be written
-    std::optional<std::string> text = numberText(v, f->width, f->decimals);
-    if (!text || *text == raw[i]) return;
-    if (t.put(kYearFields[id], v).ok()) {
-        raw[i] = *text;
-        stored[i] = v;
-        canonical[i] = true;
+Decimal& YearRow::at(int id) {
+    switch (id) {
+    case F_AMO: return AMO;
+    case F_WI_BO: return WI_BO;
+    case F_WI_ZW: return WI_ZW;
+    case F_WI_ZW2: return WI_ZW2;
+    case F_WI_ZM: return WI_ZM;
+    case F_WI_BZ: return WI_BZ;
+    case F_UM_BO: return UM_BO;
+    case F_UM_ZW: return UM_ZW;
+    case F_UM_ZM: return UM_ZM;
+    case F_UM_RO: return UM_RO;
+    case F_UM_BZ: return UM_BZ;
+    default: return UM[size_t(id - F_UM_01 + 1)];
     }
+}
+
+namespace {
+
+// The text an assigned numeric field would get, or nullopt when it keeps
+// its stored text (same value already in canonical form, or a value that
+// does not fit).
+std::optional<std::string> newText(const YearRow& r, const YearLayout& l, int id, Decimal v) {
+    const FieldDef* f = l.num[size_t(id)];
+    if (!f) return std::nullopt;
+    const size_t i = size_t(id);
+    if (r.canonical[i] && r.stored[i] == v) return std::nullopt;
+    std::optional<std::string> text = numberText(v, f->width, f->decimals);
+    if (!text || *text == r.raw[i]) return std::nullopt;
+    return text;
+}
+
+std::string padded(const std::string& s, size_t width) {
+    std::string out = s.substr(0, width);
+    out.resize(width, ' ');
+    return out;
+}
+
+}  // namespace
+
+bool YearRow::changes(const YearLayout& l) const {
+    YearRow& self = const_cast<YearRow&>(*this);
+    for (int id = 0; id < F_COUNT; ++id)
+        if ((assigned >> id & 1u) && newText(*this, l, id, self.at(id))) return true;
+    if (zwDocAssigned && (WI_ZW_DATA.dtos() != rawZwData || padded(WI_ZW_NRD, rawZwNrd.size()) != rawZwNrd))
+        return true;
+    if (zmDatesAssigned && (WI_ZM_DATA.dtos() != rawZmData || UM_ZM_DATA.dtos() != rawUmZmData)) return true;
+    if (noteAssigned && l.xxXx && padded(XX_XX, rawNote.size()) != rawNote) return true;
+    return false;
+}
+
+void YearRow::write(Table& t, const YearLayout& l) {
+    for (int id = 0; id < F_COUNT; ++id) {
+        if (!(assigned >> id & 1u)) continue;
+        const Decimal v = at(id);
+        if (std::optional<std::string> text = newText(*this, l, id, v)) {
+            if (t.put(kYearFields[id], v).ok()) {
+                raw[size_t(id)] = *text;
+                stored[size_t(id)] = v;
+                canonical[size_t(id)] = true;
+            }
+        }
+    }
+    if (zwDocAssigned) {
+        setDate(t, "WI_ZW_DATA", WI_ZW_DATA);
+        setText(t, "WI_ZW_NRD", WI_ZW_NRD);
+    }
+    if (zmDatesAssigned) {
+        setDate(t, "WI_ZM_DATA", WI_ZM_DATA);
+        setDate(t, "UM_ZM_DATA", UM_ZM_DATA);
+    }
+    if (noteAssigned && l.xxXx) setText(t, "XX_XX", XX_XX);
 }
 
 Decimal YearRow::monthSum() const {
@@ -276,27 +334,102 @@ bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
     return !rok.eof() && rok.str("INDEKS") == indeks;
 }
 
-void decemberCorrection(EngineContext& ctx, Table& rok, const YearLayout& lay, YearRow& r, const std::string& rokText, Decimal annual,
-                        Decimal& balance) {
-    const Decimal diff = annual - r.UM_RO;
-    Decimal& dec = r.UM[12];
-    const bool apply = dec < kZero ||
-                       (rokText >= "2011" && diff != kZero && balance > kZero && dec > kZero &&
-                        dec + diff >= kZero && r.UM[1] > kZero &&
-                        r.WI_ZW + r.WI_ZW2 + r.WI_ZM + r.UM_ZW + r.UM_ZM == kZero);
-    if (!apply) return;
-    if (!ctx.recLock(rok, 1)) {
-        ++ctx.stats.locksMissed;
-        return;
+namespace {
+
+// The trace note of the first month an increase took effect: "06: 12000.00"
+// (the amount in 9 positions; asterisks when it does not fit).
+std::string increaseNote(int month, Decimal change) {
+    std::optional<std::string> amount = change.field(9, 2);
+    return monthText(month) + ":" + amount.value_or(std::string(9, '*'));
+}
+
+}  // namespace
+
+void computeYear(YearJob& job, YearRow& r) {
+    const AssetInfo& a = *job.asset;
+    const YearLayout& lay = *job.layout;
+    const bool book = job.side == Side::Book;
+    const Decimal base = book ? a.podstawa : a.podstawaP;
+    const bool degressive = (book ? a.metoda : a.metodaP) == "D";
+
+    // Rate: the year's own, else the asset's, which the year then keeps.
+    Decimal rate = r.AMO;
+    if (rate == kZero) {
+        rate = book ? a.amo : a.amoP;
+        r.set(F_AMO, rate);
     }
-    dec += diff;
-    r.UM_RO = r.monthSum();
-    r.UM_BZ = r.deprClose(r.UM_RO);
-    balance = r.WI_BZ - r.UM_BZ;
-    r.store(rok, lay, F_UM_12, dec);
-    r.store(rok, lay, F_UM_RO, r.UM_RO);
-    r.store(rok, lay, F_UM_BZ, r.UM_BZ);
-    rok.unlock();
+
+    // Gross value: the starting value enters as the first year's increase.
+    if (job.acq) {
+        r.set(F_WI_ZW, job.carriedGross);
+        if (r.WI_ZW_DATA.empty() && a.dataPz.y == a.acqYear) r.assignZwDoc(a.dataPz, a.rdNrd);
+    } else {
+        r.set(F_WI_BO, job.carriedGross);
+    }
+    r.set(F_WI_BZ, r.grossClose());
+
+    // Opening depreciation; one entered by hand stays while nothing is carried.
+    if (job.carriedDepr != kZero) r.set(F_UM_BO, job.carriedDepr);
+
+    const Decimal storedSum = r.monthSum();
+    bool recompute;
+    if (book) {
+        // Check of the balance on the stored months.
+        if (ROUND(r.WI_BZ, 2) - ROUND(r.deprClose(storedSum), 2) < kZero) job.przelicz = true;
+        recompute = r.UM_RO == kZero || job.przelicz;
+    } else {
+        recompute = storedSum == kZero || job.przelicz;
+    }
+
+    job.annual = storedSum;
+    const int firstMonth = job.acq ? a.acqMonth : 1;
+    if (recompute) {
+        job.przelicz = true;
+        Decimal annual = annualAmount(job.side, degressive, job.acq, rate, a.cena, base, r);
+        Decimal monthly = rate == kHundred ? annual : ROUND(annual / Decimal::fromInt(12), 2);
+        if (!r.locked)
+            for (int m = firstMonth; m <= 12; ++m) r.set(monthId(m), kZero);
+        Decimal umRo;
+        for (int m = firstMonth; m <= 12; ++m) {
+            const Decimal change = baseChange(r, lay, rate, m);
+            if (change != kZero) {
+                annual = annualAfterChange(job.side, degressive, job.acq, rate, a.cena, base, r, change);
+                monthly = ROUND(annual / Decimal::fromInt(12), 2);
+            }
+            // Book side: nothing left to depreciate from the opening value.
+            if (book && change == kZero && ROUND(r.WI_BO - (r.UM_BO + umRo), 2) <= kZero && !job.created)
+                continue;
+            // The last month gets only the remainder, later ones nothing.
+            const Decimal before = r.UM_BO + r.UM_ZW - r.UM_ZM + umRo;
+            if (before + monthly > r.WI_BZ) monthly = r.WI_BZ - before;
+            if (monthly < kZero) monthly = kZero;
+            if (!a.monthCounts(job.year, m)) continue;
+            if (!r.locked) r.set(monthId(m), monthly);
+            umRo += r.UM[size_t(m)];
+            if (book && change > kZero && lay.xxXx && blank(r.XX_XX)) r.assignNote(increaseNote(m, change));
+        }
+        job.annual = annual;
+    }
+
+    // Closing of the year.
+    r.set(F_WI_BZ, r.grossClose());
+    r.set(F_UM_RO, r.monthSum());
+    r.set(F_UM_BZ, r.deprClose(r.UM_RO));
+    job.balance = r.WI_BZ - r.UM_BZ;
+
+    // December correction of rounding, also in a locked year.
+    const Decimal diff = job.annual - r.UM_RO;
+    const Decimal dec = r.UM[12];
+    const bool correct = dec < kZero ||
+                         (job.year >= 2011 && diff != kZero && job.balance > kZero && dec > kZero &&
+                          dec + diff >= kZero && r.UM[1] > kZero &&
+                          r.WI_ZW + r.WI_ZW2 + r.WI_ZM + r.UM_ZW + r.UM_ZM == kZero);
+    if (correct) {
+        r.set(F_UM_12, dec + diff);
+        r.set(F_UM_RO, r.monthSum());
+        r.set(F_UM_BZ, r.deprClose(r.UM_RO));
+        job.balance = r.WI_BZ - r.UM_BZ;
+    }
 }
 
 }  // namespace st::engine

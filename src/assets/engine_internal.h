@@ -55,24 +55,55 @@ struct YearLayout {
 };
 
 // A year record as the computation sees it.  UM[1..12] are the months.  The
-// stored text of every numeric field is kept, so that a value is written back
-// only when its text changes.
+// computation assigns fields in memory (set, assignZwDoc, assignNote); write
+// then stores the assigned fields whose stored text changes, so that a run
+// over unchanged data neither locks nor writes a year record.
 struct YearRow {
     Decimal AMO, WI_BO, WI_ZW, WI_ZW2, WI_ZM, WI_BZ, UM_BO, UM_ZW, UM_ZM, UM_RO, UM_BZ;
     std::array<Decimal, 13> UM{};
-    Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA;
+    Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA, UM_ZM_DATA;
+    std::string WI_ZW_NRD;
     bool locked = false;  // BLOKADA = "B"
     std::string XX_XX;
+
+    // As read.
     std::array<std::string, F_COUNT> raw;   // stored text
     std::array<Decimal, F_COUNT> stored{};  // its value
     std::array<bool, F_COUNT> canonical{};  // the text is what a write of that value gives
+    std::string rawZwData, rawZwNrd, rawZmData, rawUmZmData, rawNote;
+    // Assigned by the computation.
+    uint32_t assigned = 0;
+    bool zwDocAssigned = false, zmDatesAssigned = false, noteAssigned = false;
 
     static YearRow load(const Table& t, const YearLayout& l);
     // A record just appended: every field blank, nothing to read.
     static YearRow blank(const YearLayout& l);
-    // Writes `v` into field `id` of the current record when the stored text
-    // changes (the value must fit the field; one that does not is not written).
-    void store(Table& t, const YearLayout& l, int id, Decimal v);
+
+    Decimal& at(int id);
+    void set(int id, Decimal v) {
+        at(id) = v;
+        assigned |= 1u << id;
+    }
+    void assignZwDoc(Date d, const std::string& nrd) {
+        WI_ZW_DATA = d;
+        WI_ZW_NRD = nrd;
+        zwDocAssigned = true;
+    }
+    void assignZmDates(Date d) {
+        WI_ZM_DATA = UM_ZM_DATA = d;
+        zmDatesAssigned = true;
+    }
+    void assignNote(std::string note) {
+        XX_XX = std::move(note);
+        noteAssigned = true;
+    }
+    // Whether writing the assigned fields would change the stored record.
+    bool changes(const YearLayout& l) const;
+    // Writes the assigned fields whose text changes into the current record
+    // (which the caller holds locked).  A value that does not fit its field
+    // is not written.
+    void write(Table& t, const YearLayout& l);
+
     Decimal monthSum() const;
     Decimal grossClose() const { return WI_BO + WI_ZW + WI_ZW2 - WI_ZM; }
     Decimal deprClose(Decimal umRo) const { return UM_BO + UM_ZW - UM_ZM + umRo; }
@@ -122,10 +153,22 @@ bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
 bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt);
 void zeroYearsAfter(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt);
 
-// December correction of rounding (item 13), on the current year record after
-// its closing.  `balance` is updated when the correction is made.
-void decemberCorrection(EngineContext& ctx, Table& rok, const YearLayout& lay, YearRow& r, const std::string& rokText, Decimal annual,
-                        Decimal& balance);
+// One year of the book or the tax computation, from the rate to the December
+// correction, done on the record in memory.
+struct YearJob {
+    Side side = Side::Book;
+    const AssetInfo* asset = nullptr;
+    const YearLayout* layout = nullptr;
+    int year = 0;
+    bool acq = false;      // the acquisition year
+    bool created = false;  // the record was appended in this run
+    Decimal carriedGross, carriedDepr;
+    bool przelicz = false;  // the recalculation flag; true afterwards when the year was recomputed
+    // Results.
+    Decimal annual;   // the annual amount last computed (the month sum when not recomputed)
+    Decimal balance;  // WI_BZ - UM_BZ after the correction
+};
+void computeYear(YearJob& job, YearRow& r);
 
 Table* areaTable(EngineContext& ctx, int area);
 

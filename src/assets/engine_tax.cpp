@@ -61,12 +61,8 @@ bool JEDEN_ST_P(EngineContext& ctx) {
     if (a.data.empty()) return true;
 
     const YearLayout lay = YearLayout::of(rok);
-    const std::string firstYear = yearText(a.acqYear);
-    const bool degressive = a.metodaP == "D";
-
-    // An asset without any year record (a new one, or the first start over an
-    // empty year table) has none to seek: each year is appended.
-    const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, firstYear);
+    // An asset without any tax year record left has none to seek.
+    const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, yearText(a.acqYear));
 
     // With the account marker the tax base enters the books in place of the price.
     Decimal carriedGross = a.cena;
@@ -82,99 +78,54 @@ bool JEDEN_ST_P(EngineContext& ctx) {
             ST_L_POD(ctx);
             break;
         }
-        const std::string rokText = yearText(y);
-        const bool acq = y == a.acqYear;
-
         bool created = false;
-        if (!hasYears || !rok.seek(a.indeks + rokText)) {
+        if (!hasYears || !rok.seek(a.indeks + yearText(y))) {
             if (!ctx.addRec(rok, 10)) {
                 ++ctx.stats.locksMissed;
                 continue;
             }
             // The new record stays locked (ADD_REC leaves it so) for its computation.
             setText(rok, "INDEKS", a.indeks);
-            setText(rok, "ROK", rokText);
+            setText(rok, "ROK", yearText(y));
             ++ctx.stats.taxYearsCreated;
             created = true;
         }
-        // A fully depreciated asset that received an increase keeps its
-        // months (tested on the record as it stands, also when it then cannot
-        // be locked).
-        auto increasedAfterFull = [](Decimal wiBo, Decimal umBo, Decimal wiZw) {
-            return wiBo == umBo && wiBo > kZero && wiZw > kZero;
-        };
-        if (!created && !ctx.recLock(rok, 10)) {
-            ++ctx.stats.locksMissed;
-            if (przelicz && increasedAfterFull(rok.num("WI_BO"), rok.num("UM_BO"), rok.num("WI_ZW"))) przelicz = false;
-            continue;
-        }
-        YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
-        if (przelicz && increasedAfterFull(r.WI_BO, r.UM_BO, r.WI_ZW)) przelicz = false;
+        const YearRow before = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
+        // A fully depreciated asset that received an increase keeps its months.
+        if (przelicz && before.WI_BO == before.UM_BO && before.WI_BO > kZero && before.WI_ZW > kZero)
+            przelicz = false;
 
-        Decimal rate = r.AMO;
-        if (rate == kZero) {
-            rate = a.amoP;
-            r.AMO = rate;
-            r.store(rok, lay, F_AMO, rate);
-        }
+        YearJob job;
+        job.side = Side::Tax;
+        job.asset = &a;
+        job.layout = &lay;
+        job.year = y;
+        job.acq = y == a.acqYear;
+        job.created = created;
+        job.carriedGross = carriedGross;
+        job.carriedDepr = carriedDepr;
+        job.przelicz = przelicz;
+        YearRow r = before;
+        computeYear(job, r);
 
-        if (acq) {
-            r.WI_ZW = carriedGross;
-            r.store(rok, lay, F_WI_ZW, r.WI_ZW);
-            if (r.WI_ZW_DATA.empty() && a.dataPz.year4() == firstYear) {
-                r.WI_ZW_DATA = a.dataPz;
-                setDate(rok, "WI_ZW_DATA", a.dataPz);
-                setText(rok, "WI_ZW_NRD", a.rdNrd);
+        // Locked (10 seconds) only to be written, and then computed again from
+        // the record as read under the lock.
+        if (created) {
+            r.write(rok, lay);
+            rok.unlock();
+        } else if (r.changes(lay)) {
+            if (!ctx.recLock(rok, 10)) {
+                ++ctx.stats.locksMissed;
+                continue;
             }
-        } else {
-            r.WI_BO = carriedGross;
-            r.store(rok, lay, F_WI_BO, r.WI_BO);
+            r = YearRow::load(rok, lay);
+            job.przelicz = przelicz;
+            computeYear(job, r);
+            r.write(rok, lay);
+            rok.unlock();
         }
-        r.WI_BZ = r.grossClose();
-        r.store(rok, lay, F_WI_BZ, r.WI_BZ);
+        przelicz = job.przelicz;
         carriedGross = r.WI_BZ;
-        if (carriedDepr != kZero) {
-            r.UM_BO = carriedDepr;
-            r.store(rok, lay, F_UM_BO, r.UM_BO);
-        }
-
-        const Decimal storedSum = r.monthSum();
-        Decimal annual = storedSum;
-        const int firstMonth = acq ? a.acqMonth : 1;
-        if (storedSum == kZero || przelicz) {
-            przelicz = true;
-            annual = annualAmount(Side::Tax, degressive, acq, rate, a.cena, a.podstawaP, r);
-            Decimal monthly = rate == kHundred ? annual : ROUND(annual / Decimal::fromInt(12), 2);
-            if (!r.locked)
-                for (int m = firstMonth; m <= 12; ++m) r.UM[size_t(m)] = kZero;
-            Decimal umRo;
-            for (int m = firstMonth; m <= 12; ++m) {
-                const Decimal change = baseChange(r, lay, rate, m);
-                if (change != kZero) {
-                    annual = annualAfterChange(Side::Tax, degressive, acq, rate, a.cena, a.podstawaP, r, change);
-                    monthly = ROUND(annual / Decimal::fromInt(12), 2);
-                }
-                const Decimal before = r.UM_BO + r.UM_ZW - r.UM_ZM + umRo;
-                if (before + monthly > r.WI_BZ) monthly = r.WI_BZ - before;
-                if (monthly < kZero) monthly = kZero;
-                if (!a.monthCounts(y, m)) continue;
-                if (!r.locked) r.UM[size_t(m)] = monthly;
-                umRo += r.UM[size_t(m)];
-            }
-            if (!r.locked)
-                for (int m = firstMonth; m <= 12; ++m) r.store(rok, lay, monthId(m), r.UM[size_t(m)]);
-        }
-
-        r.WI_BZ = r.grossClose();
-        r.store(rok, lay, F_WI_BZ, r.WI_BZ);
-        r.UM_RO = r.monthSum();
-        r.UM_BZ = r.deprClose(r.UM_RO);
-        r.store(rok, lay, F_UM_RO, r.UM_RO);
-        r.store(rok, lay, F_UM_BZ, r.UM_BZ);
-        rok.unlock();
-        Decimal balance = r.WI_BZ - r.UM_BZ;
-
-        decemberCorrection(ctx, rok, lay, r, rokText, annual, balance);
         carriedDepr = r.UM_BZ;
     }
     return true;

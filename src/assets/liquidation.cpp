@@ -19,20 +19,17 @@ bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& ind
     const int lm = dataLt.m;
     // Depreciation runs through the month of liquidation inclusive.
     if (!r.locked)
-        for (int m = lm + 1; m <= 12; ++m) {
-            r.UM[size_t(m)] = kZero;
-            r.store(rok, lay, monthId(m), kZero);
-        }
+        for (int m = lm + 1; m <= 12; ++m) r.set(monthId(m), kZero);
     Decimal umRo;
     for (int m = 1; m <= lm; ++m) umRo += r.UM[size_t(m)];
-    r.store(rok, lay, F_UM_RO, umRo);
+    r.set(F_UM_RO, umRo);
     // The whole accumulated depreciation and gross value leave as decreases.
-    r.store(rok, lay, F_UM_ZM, r.UM_BO + r.UM_ZW + umRo);
-    r.store(rok, lay, F_UM_BZ, kZero);
-    r.store(rok, lay, F_WI_ZM, r.WI_BO + r.WI_ZW + r.WI_ZW2);
-    r.store(rok, lay, F_WI_BZ, kZero);
-    setDate(rok, "WI_ZM_DATA", dataLt);
-    setDate(rok, "UM_ZM_DATA", dataLt);
+    r.set(F_UM_ZM, r.UM_BO + r.UM_ZW + umRo);
+    r.set(F_UM_BZ, kZero);
+    r.set(F_WI_ZM, r.WI_BO + r.WI_ZW + r.WI_ZW2);
+    r.set(F_WI_BZ, kZero);
+    r.assignZmDates(dataLt);
+    r.write(rok, lay);
     rok.unlock();
     return true;
 }

@@ -261,13 +261,22 @@ TEST_F(Book, YearNotLockableIsSkipped) {
 TEST_F(Book, LocksUsedAndMissedLocksSkipSilently) {
     build({asset("A", "20191215", "1000.00", "7")});
     setToday("2020-12-31");
-    // The December correction asks for 1 second; when it is refused the year
-    // keeps the plain monthly amount.
-    refuse = [](Table&, int seconds) { return seconds == 1; };
     compute("A");
-    check(*rok, "A", 2020, "UM=5.83*12|UM_RO=69.96");
-    EXPECT_NE(std::find(lockCalls.begin(), lockCalls.end(), 1), lockCalls.end());
-    for (int s : lockCalls) EXPECT_TRUE(s == 10 || s == 1) << s;
+    check(*rok, "A", 2020, "UM=5.83*11,5.87|UM_RO=70.00");
+    // Computed again with nothing to change: no record is locked, none written.
+    lockCalls.clear();
+    const std::string before = readBytes("st_rok.dbf") + readBytes("st.dbf");
+    compute("A");
+    EXPECT_TRUE(lockCalls.empty());
+    EXPECT_EQ(readBytes("st_rok.dbf") + readBytes("st.dbf"), before);
+    // A year to change is locked for 10 seconds.
+    ASSERT_TRUE(seekYear(*rok, "A", 2020));
+    ASSERT_TRUE(rok->lockRecord());
+    fillRow(*rok, {{"UM_RO", "0"}, {"UM_05", "1"}});
+    rok->unlock();
+    compute("A");
+    EXPECT_EQ(lockCalls, std::vector<int>{10});
+    check(*rok, "A", 2020, "UM=5.83*11,5.87|UM_RO=70.00");
 
     // The asset record refused: the year records are written, the totals not.
     fresh();
