@@ -354,17 +354,17 @@ int PosixTerminal::readKey(int timeoutMs) {
             return k;
         }
         long long now = nowMs();
+        long long dl = dec_.deadline();
+        int d = dl < 0 ? -1 : static_cast<int>(dl - now < 0 ? 0 : dl - now);
         int wait = -1;
         if (timeoutMs >= 0) {
             long long left = start + timeoutMs - now;
-            if (left <= 0 && dec_.deadline() < 0) return key::None;
-            wait = static_cast<int>(left < 0 ? 0 : left);
+            if (left <= 0 && dl < 0) return key::None;
+            // Time is up but an Esc waits to be told from a sequence: wait
+            // for that (at most the short Esc wait), not longer.
+            wait = left <= 0 ? d : static_cast<int>(left);
         }
-        long long dl = dec_.deadline();
-        if (dl >= 0) {
-            int d = static_cast<int>(dl - now < 0 ? 0 : dl - now);
-            wait = wait < 0 ? d : std::min(wait, d);
-        }
+        if (d >= 0) wait = wait < 0 ? d : std::min(wait, d);
         pump(wait);
         if (timeoutMs >= 0 && nowMs() >= start + timeoutMs && !dec_.hasKey() &&
             dec_.deadline() < 0)

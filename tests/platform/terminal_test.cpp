@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -197,6 +198,43 @@ TEST(HeadlessTerminal, VirtualClockAndQueue) {
     t.feedBytes("\x1b[21~\xc4\x85", {[](char32_t c) { return CodePage::cp852().fromUnicode(c); }, 30});
     EXPECT_EQ(t.readKey(0), key::F10);
     EXPECT_EQ(t.readKey(0), 165);
+}
+
+}  // namespace
+}  // namespace st
+
+namespace st {
+namespace {
+
+// A window made smaller while the program runs shows the message instead of
+// a broken screen, and the screen comes back when it is large again.
+TEST(PosixTerminal, ResizedTooSmallShowsTheMessage) {
+    Pty p;
+    PosixTerminal t = makeTerm(p.slave);
+    ASSERT_TRUE(t.open().ok());
+    Frame f;
+    f.at(0, 0).ch = 'Q';
+    t.present(f);
+    p.drain();
+    struct winsize small{};
+    small.ws_col = 60, small.ws_row = 20;
+    ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &small), 0);
+    raise(SIGWINCH);
+    EXPECT_EQ(t.readKey(50), key::None);
+    std::string out = p.drain();
+    EXPECT_NE(out.find("za male"), std::string::npos) << out;
+    EXPECT_NE(out.find("60 x 20"), std::string::npos) << out;
+    f.at(0, 1).ch = 'R';
+    t.present(f);  // nothing is drawn while the window is too small
+    EXPECT_EQ(p.drain().find('R'), std::string::npos);
+    struct winsize big{};
+    big.ws_col = 80, big.ws_row = 25;
+    ASSERT_EQ(ioctl(p.master, TIOCSWINSZ, &big), 0);
+    raise(SIGWINCH);
+    EXPECT_EQ(t.readKey(50), key::None);
+    out = p.drain();
+    EXPECT_NE(out.find("QR"), std::string::npos);  // the whole last frame again
+    t.close();
 }
 
 }  // namespace
