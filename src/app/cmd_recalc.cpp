@@ -50,15 +50,12 @@ int cmdRecalc(int, char**) {
     WorkAreas areas;
     EngineContext engine = makeEngineContext(areas, currentDir());
     bool alone = false;
-    double seconds = 0;
 
     OpenContext open{areas, ui, 0, "", true, false, "", "", nullptr};
     open.indeksowac = true;
     open.initRok = [&] {
         alone = true;
-        const double start = clock::monotonicSeconds();
         INIT_ROK(engine);
-        seconds = clock::monotonicSeconds() - start;
     };
     const double start = clock::monotonicSeconds();
     bool ok = true;
@@ -84,8 +81,8 @@ int cmdRecalc(int, char**) {
         return 2;
     }
     const EngineStats& s = engine.stats;
-    std::printf("%ld assets computed, %ld book and %ld tax year records created, %.2f s (recalculation %.2f s)\n",
-                s.assetsComputed, s.bookYearsCreated, s.taxYearsCreated, total, seconds);
+    std::printf("%ld assets computed, %ld year records created (%ld book, %ld tax), %.2f s\n", s.assetsComputed,
+                s.bookYearsCreated + s.taxYearsCreated, s.bookYearsCreated, s.taxYearsCreated, total);
     return 0;
 }
 
