@@ -7,7 +7,11 @@
 // next to the time of `cat` on the file, `LC_ALL=C sort` on the same keys as
 // text and pgdbf printing the file (when installed).
 //
+// Each figure is given as wall time and as CPU time (user + system) of the
+// process doing the work, which stays meaningful on a loaded machine.
+//
 // Usage: bench_store_bench [records] [directory]
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,21 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double cpuOf(int who) {
+    rusage ru{};
+    getrusage(who, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+struct Span {
+    double wall = 0, cpu = 0;
+};
+
+struct Timer {
+    double w0 = now(), c0 = cpuOf(RUSAGE_SELF);
+    Span stop() const { return {now() - w0, cpuOf(RUSAGE_SELF) - c0}; }
+};
+
 std::vector<FieldDef> yearLayout() {
     std::vector<FieldDef> f = {
         {"INDEKS", 'C', 8, 0},      {"ROK", 'C', 4, 0},         {"AMO", 'N', 6, 2},
@@ -49,11 +68,12 @@ std::vector<FieldDef> yearLayout() {
     return f;
 }
 
-double timeCommand(const std::string& cmd) {
-    double t0 = now();
+Span timeCommand(const std::string& cmd) {
+    double w0 = now(), c0 = cpuOf(RUSAGE_CHILDREN);
     int rc = std::system(cmd.c_str());
-    double t = now() - t0;
-    return rc == 0 ? t : -1;
+    Span s{now() - w0, cpuOf(RUSAGE_CHILDREN) - c0};
+    if (rc != 0) s.wall = s.cpu = -1;
+    return s;
 }
 
 void check(const Status& st, const char* what) {
@@ -63,8 +83,15 @@ void check(const Status& st, const char* what) {
     }
 }
 
-void report(const char* what, double secs, long n) {
-    std::printf("%-44s %8.3f s  %12.0f records/s\n", what, secs, secs > 0 ? double(n) / secs : 0.0);
+void report(const char* what, Span t, long n) {
+    std::printf("%-44s %7.3f s %7.3f s  %10.0f records/s\n", what, t.wall, t.cpu, t.cpu > 0 ? double(n) / t.cpu : 0.0);
+}
+
+void reference(const char* what, Span t) {
+    if (t.wall < 0)
+        std::printf("%-44s %9s\n", what, "n/a");
+    else
+        std::printf("%-44s %7.3f s %7.3f s\n", what, t.wall, t.cpu);
 }
 
 }  // namespace
@@ -99,7 +126,7 @@ int main(int argc, char** argv) {
     const auto& fields = t->fields();
 
     // 1. Appends filling every field, index kept up.
-    double t0 = now();
+    Timer timer;
     for (long i = 0; i < n; ++i) {
         if (!t->appendBlank()) check(t->lastError(), "append");
         for (size_t f = 0; f < fields.size(); ++f) {
@@ -115,7 +142,7 @@ int main(int argc, char** argv) {
         t->unlock();
     }
     check(t->flush(), "flush");
-    double tAppend = now() - t0;
+    Span tAppend = timer.stop();
     check(t->verifyIndex(1), "verify after appends");
     t->close();
 
@@ -129,7 +156,7 @@ int main(int argc, char** argv) {
     for (auto& f : t->fields()) idx.push_back(t->fieldIndex(f.name));
     Decimal sum;
     long dates = 0, chars = 0, rows = 0;
-    t0 = now();
+    timer = Timer();
     for (check(t->goTop(), "top"); !t->eof(); check(t->skip(), "skip")) {
         for (size_t f = 0; f < idx.size(); ++f) {
             char type = fields[f].type;
@@ -139,12 +166,12 @@ int main(int argc, char** argv) {
         }
         ++rows;
     }
-    double tScan = now() - t0;
+    Span tScan = timer.stop();
     t->close();
 
     // Same scan, exclusive open (no sharing checks).
     check(Table::open(dbf, OpenMode::Exclusive, &t), "open exclusive");
-    t0 = now();
+    timer = Timer();
     long rows2 = 0;
     Decimal sum2;
     for (check(t->goTop(), "top"); !t->eof(); check(t->skip(), "skip")) {
@@ -156,12 +183,12 @@ int main(int argc, char** argv) {
         }
         ++rows2;
     }
-    double tScanEx = now() - t0;
+    Span tScanEx = timer.stop();
 
     // 3. Building the index from all records.
-    t0 = now();
+    timer = Timer();
     check(t->createIndex(ntx + "2", "indeks+rok"), "build");
-    double tBuild = now() - t0;
+    Span tBuild = timer.stop();
     check(t->verifyIndex(1), "verify built");
     t->closeIndexes();
     check(t->attachIndex(ntx), "attach");
@@ -170,20 +197,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> probes(static_cast<size_t>(n));
     for (long i = 0; i < n; ++i) probes[size_t(i)] = indeks[rng() % size_t(n)];
     long hits = 0;
-    t0 = now();
+    timer = Timer();
     for (long i = 0; i < n; ++i) hits += t->seek(probes[size_t(i)]) ? 1 : 0;
-    double tSeek = now() - t0;
+    Span tSeek = timer.stop();
 
     // 5. Key changes with index upkeep.
     const long changes = n / 10;
-    t0 = now();
+    timer = Timer();
     for (long i = 0; i < changes; ++i) {
         check(t->go(uint32_t(1 + rng() % uint32_t(n))), "go");
         check(t->put("ROK", std::to_string(2030 + rng() % 20)), "put");
         if (i % 2) check(t->put("INDEKS", indeks[rng() % size_t(n)]), "put");
         check(t->flush(), "flush");
     }
-    double tChange = now() - t0;
+    Span tChange = timer.stop();
     check(t->verifyIndex(1), "verify after changes");
     t->close();
 
@@ -191,7 +218,7 @@ int main(int argc, char** argv) {
     const long sharedN = n / 10;
     check(Table::open(dbf, OpenMode::Shared, &t), "open shared");
     check(t->attachIndex(ntx), "attach shared");
-    t0 = now();
+    timer = Timer();
     for (long i = 0; i < sharedN; ++i) {
         if (!t->appendBlank()) check(t->lastError(), "shared append");
         check(t->put("INDEKS", indeks[size_t(i)]), "put");
@@ -199,7 +226,7 @@ int main(int argc, char** argv) {
         check(t->put("UM_RO", amounts[size_t(i) % amounts.size()]), "put");
         t->unlock();
     }
-    double tShared = now() - t0;
+    Span tShared = timer.stop();
     t->close();
 
     // References.
@@ -207,12 +234,12 @@ int main(int argc, char** argv) {
         std::ofstream out(keysTxt);
         for (long i = 0; i < n; ++i) out << indeks[size_t(i)] << rok[size_t(i)] << '\n';
     }
-    double tCat = timeCommand("cat " + dbf + " > /dev/null");
-    double tSort = timeCommand("LC_ALL=C sort " + keysTxt + " > /dev/null");
-    double tPgdbf = -1;
-    if (std::system("command -v pgdbf > /dev/null 2>&1") == 0)
-        tPgdbf = timeCommand("pgdbf " + dbf + " > /dev/null 2>&1");
+    Span tCat = timeCommand("cat " + dbf + " > /dev/null");
+    Span tSort = timeCommand("LC_ALL=C sort " + keysTxt + " > /dev/null");
+    Span tPgdbf{-1, -1};
+    if (std::system("command -v pgdbf > /dev/null 2>&1") == 0) tPgdbf = timeCommand("pgdbf " + dbf + " > /dev/null 2>&1");
 
+    std::printf("%-44s %9s %9s  %10s\n", "", "wall", "cpu", "(by cpu)");
     report("append + fill 38 fields, index upkeep", tAppend, n);
     report("full scan decoding every field (shared)", tScan, rows);
     report("full scan decoding every field (exclusive)", tScanEx, rows2);
@@ -221,15 +248,16 @@ int main(int argc, char** argv) {
     report("key change with index upkeep", tChange, changes);
     report("append, shared open, 3 fields", tShared, sharedN);
     std::printf("\nreferences:\n");
-    std::printf("%-44s %8.3f s\n", "cat of the table", tCat);
-    std::printf("%-44s %8.3f s\n", "LC_ALL=C sort of the keys as text", tSort);
-    if (tPgdbf >= 0)
-        std::printf("%-44s %8.3f s\n", "pgdbf printing the table", tPgdbf);
-    else
-        std::printf("%-44s %8s\n", "pgdbf printing the table", "n/a");
-    std::printf("\nratios: scan vs pgdbf %.1fx faster; build vs sort %.2fx; appends %s 0.5 s\n",
-                tPgdbf > 0 ? tPgdbf / tScan : 0.0, tSort > 0 ? tBuild / tSort : 0.0,
-                tAppend < 0.5 ? "under" : "over");
+    reference("cat of the table", tCat);
+    reference("LC_ALL=C sort of the keys as text", tSort);
+    reference("pgdbf printing the table", tPgdbf);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\ngoals (wall / cpu):\n");
+    std::printf("  full scan vs pgdbf:     %5.1fx / %5.1fx faster (goal >= 10x)\n", ratio(tPgdbf.wall, tScan.wall),
+                ratio(tPgdbf.cpu, tScan.cpu));
+    std::printf("  index build vs sort:    %5.2fx / %5.2fx of its time (goal <= 2x)\n", ratio(tBuild.wall, tSort.wall),
+                ratio(tBuild.cpu, tSort.cpu));
+    std::printf("  %ld appends with index: %5.3f s / %5.3f s (goal < 0.5 s)\n", n, tAppend.wall, tAppend.cpu);
     std::printf("(checks: rows %ld, hits %ld, sum %s, %ld %ld)\n", rows, hits, sum.str(2).c_str(), dates, chars);
     if (ownDir) std::system(("rm -rf " + dir).c_str());
     return 0;

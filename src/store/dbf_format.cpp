@@ -1,6 +1,9 @@
 #include "store/dbf_format.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <set>
 
 #include "store/bytes.h"
@@ -215,43 +218,115 @@ Status parseHeader(const uint8_t* p, size_t size, const std::string& name, Heade
     return Status::Ok();
 }
 
+namespace {
+
+// [blanks][-]digits[.digits][blanks] with at most two decimals and 17
+// digits, the form every N field of the register has; false otherwise.
+inline bool quickNumber(const char* p, int width, Decimal* out) {
+    const char* e = p + width;
+    while (p < e && *p == ' ') ++p;
+    if (p == e) {
+        *out = Decimal();
+        return true;
+    }
+    while (e[-1] == ' ') --e;
+    bool neg = *p == '-';
+    p += neg;
+    if (p == e || e - p > 18) return false;
+    long long units = 0;
+    const char* point = nullptr;
+    for (const char* q = p; q < e; ++q) {
+        unsigned d = unsigned(*q) - unsigned('0');
+        if (d <= 9) {
+            units = units * 10 + d;
+        } else if (*q == '.' && !point) {
+            point = q;
+        } else {
+            return false;
+        }
+    }
+    int frac = point ? int(e - point - 1) : 0;
+    int digits = int(e - p) - (point ? 1 : 0);
+    if (frac > 2 || digits == 0 || digits + 2 - frac > 18) return false;
+    units *= kPow10[2 - frac];
+    *out = Decimal::fromCents(neg ? -units : units);
+    return true;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// Eight ASCII digits (most significant first, little-endian word) to their value.
+inline uint64_t eightDigits(uint64_t x) {
+    x = (x * 10) + (x >> 8);
+    x = (((x & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((x >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+    return x;
+}
+
+}  // namespace
+#endif
+
+Decimal decodeNumberField(const char* p, int width, int decimals, int readableBefore) {
+#if defined(__SSE2__)
+    // The usual layout (blanks, '-', digits, the point at its fixed place)
+    // checked and converted 16 bytes at a time.  The 16 bytes end at the
+    // field's end; those before the field count as blanks.
+    if (width <= 16 && decimals <= 2 && width + readableBefore >= 16) {
+        const char* w = p + width - 16;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+        const __m128i blank = _mm_set1_epi8(' ');
+        __m128i keep = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                      _mm_set1_epi8(char(15 - width)));
+        v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, blank));
+        unsigned sp = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        unsigned mi = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+        unsigned dot = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+        __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+        unsigned dg = unsigned(_mm_movemask_epi8(isDigit));
+        unsigned wantDot = decimals > 0 ? 1u << (15 - decimals) : 0;
+        unsigned intMask = decimals > 0 ? wantDot - 1 : 0xFFFFu;
+        if ((sp | mi | dot | dg) == 0xFFFFu && dot == wantDot && (sp & (sp + 1)) == 0 &&
+            (mi == 0 || (mi == sp + 1 && ((mi << 1) & dg))) && (dg & intMask) != 0) {
+            // Digits only (blanks and '-' become 0), the point taken out.
+            __m128i d = _mm_and_si128(t, isDigit);
+            if (decimals == 1)
+                d = _mm_or_si128(_mm_slli_si128(_mm_and_si128(d, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0)), 1),
+                                 _mm_and_si128(d, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1)));
+            else if (decimals == 2)
+                d = _mm_or_si128(_mm_slli_si128(_mm_and_si128(d, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0)), 1),
+                                 _mm_and_si128(d, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1)));
+            uint64_t hiDigits = uint64_t(_mm_cvtsi128_si64(d));
+            uint64_t loDigits = uint64_t(_mm_cvtsi128_si64(_mm_srli_si128(d, 8)));
+            long long units = (long long)(eightDigits(hiDigits) * 100000000ull + eightDigits(loDigits));
+            units *= kPow10[2 - decimals];
+            return Decimal::fromCents(mi ? -units : units);
+        }
+    }
+#else
+    (void)readableBefore;
+    (void)decimals;
+#endif
+    return decodeNumberOrZero(p, width);
+}
+
 std::optional<Decimal> decodeNumber(const char* p, int width) {
+    Decimal v;
+    if (quickNumber(p, width, &v)) return v;
     int i = 0, n = width;
     while (i < n && p[i] == ' ') ++i;
     while (n > i && p[n - 1] == ' ') --n;
-    if (i == n) return Decimal();
-    // Fast path: [-]digits[.digits] with at most 2 decimals and 18 digits.
-    int j = i;
-    bool neg = false;
-    if (p[j] == '-') {
-        neg = true;
-        ++j;
-    }
-    long long units = 0;
-    int digits = 0, frac = 0;
-    bool point = false, ok = j < n;
-    for (; j < n && ok; ++j) {
-        char c = p[j];
-        if (c >= '0' && c <= '9') {
-            units = units * 10 + (c - '0');
-            ++digits;
-            if (point) ++frac;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            ok = false;
-        }
-    }
-    if (ok && digits > 0 && frac <= 2 && digits + (2 - frac) <= 18) {
-        units *= kPow10[2 - frac];
-        return Decimal::fromCents(neg ? -units : units);
-    }
     return Decimal::parse(std::string_view(p + i, size_t(n - i)));
 }
 
 Decimal decodeNumberOrZero(const char* p, int width) {
-    auto v = decodeNumber(p, width);
-    return v ? *v : Decimal();
+    Decimal v;
+    if (quickNumber(p, width, &v)) return v;
+    auto slow = decodeNumber(p, width);
+    return slow ? *slow : Decimal();
 }
 
 bool encodeNumber(char* p, int width, int decimals, Decimal v) {
@@ -286,9 +361,18 @@ bool encodeNumber(char* p, int width, int decimals, Decimal v) {
 }
 
 Date decodeDate(const char* p) {
-    for (int i = 0; i < 8; ++i)
-        if (p[i] < '0' || p[i] > '9') return Date{};
-    return Date::fromDtos(std::string_view(p, 8));
+    unsigned d[8];
+    for (int i = 0; i < 8; ++i) {
+        d[i] = unsigned(p[i]) - unsigned('0');
+        if (d[i] > 9) return Date{};
+    }
+    int y = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+    int m = int(d[4] * 10 + d[5]), day = int(d[6] * 10 + d[7]);
+    if (y < 1) return Date{};
+    if (m < 1 || m > 12 || day < 1 || day > 28) {
+        if (!Date::valid(y, m, day)) return Date{};
+    }
+    return Date{y, m, day};
 }
 
 void encodeDateField(char* p, Date d) {

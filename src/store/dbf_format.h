@@ -104,6 +104,9 @@ void encodeDate(uint8_t* p3, Date d);
 // Field codec.  `p` points at the field inside a record buffer.
 std::optional<Decimal> decodeNumber(const char* p, int width);  // nullopt: not a number
 Decimal decodeNumberOrZero(const char* p, int width);
+// The same for a field of known decimals, faster on the usual layout;
+// `readableBefore` bytes before `p` may be read (they are not used).
+Decimal decodeNumberField(const char* p, int width, int decimals, int readableBefore);
 bool encodeNumber(char* p, int width, int decimals, Decimal v);  // false: does not fit
 Date decodeDate(const char* p);
 void encodeDateField(char* p, Date d);

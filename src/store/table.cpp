@@ -120,6 +120,15 @@ struct Table::Impl {
     uint32_t recno = 1;
     bool atEof = true, atBof = true, wasFound = false;
     std::string rec, blank, orig;
+    // The current record's bytes: rec, or the record in the mapping of an
+    // exclusive table until it is written to (own()).
+    const char* cur = nullptr;
+    void own() {
+        if (cur != rec.data()) {
+            rec.assign(cur, recLen());
+            cur = rec.data();
+        }
+    }
     bool dirty = false;          // rec differs from the file
     bool pendingAppend = false;  // exclusive: appended record not yet written
     bool pendingKeys = false;    // appended record whose keys are not yet in the indexes
@@ -227,7 +236,12 @@ struct Table::Impl {
         const char* p;
         Status st = recordBytes(r, ahead, scratch, &p);
         if (!st) return st;
-        rec.assign(p, recLen());
+        if (file.isMapped()) {
+            cur = p;
+        } else {
+            rec.assign(p, recLen());
+            cur = rec.data();
+        }
         recno = r;
         atEof = false;
         return Status::Ok();
@@ -236,6 +250,7 @@ struct Table::Impl {
     void setPhantom() {
         recno = count + 1;
         rec = blank;
+        cur = rec.data();
         atEof = true;
         cursorKey.clear();
     }
@@ -244,7 +259,7 @@ struct Table::Impl {
         if (order > 0 && !atEof) {
             const auto& ix = indexes[size_t(order - 1)];
             cursorKey.resize(size_t(ix.expr.size()));
-            ix.expr.eval(rec.data(), recno, cursorKey.data());
+            ix.expr.eval(cur, recno, cursorKey.data());
         }
     }
 
@@ -276,7 +291,7 @@ struct Table::Impl {
 
     void updateChunk(uint32_t r) {
         if (chunkCount && r >= chunkFirst && r < chunkFirst + chunkCount)
-            std::memcpy(chunk.data() + size_t(r - chunkFirst) * recLen(), rec.data(), recLen());
+            std::memcpy(chunk.data() + size_t(r - chunkFirst) * recLen(), cur, recLen());
     }
 
     Status flush() {
@@ -349,6 +364,7 @@ struct Table::Impl {
     }
 
     char* fieldForWrite(int i) {
+        own();
         if (!dirty) {
             orig = rec;
             dirty = true;
@@ -514,6 +530,24 @@ struct Table::Impl {
 
     // One step forward; *moved false at the end (then on the phantom record).
     Status stepForward() {
+        if (order == 0 && file.isMapped()) {
+            // Exclusive and mapped: the count is exact and records are in memory.
+            uint32_t x = recno + 1;
+            for (; x <= count; ++x) {
+                const char* p = file.mapped(offsetOf(x), recLen());
+                if (!p) break;  // past the file: the general way reports it
+                if (p[0] != dbf::kDeleted) {
+                    cur = p;
+                    recno = x;
+                    atEof = false;
+                    return Status::Ok();
+                }
+            }
+            if (x > count) {
+                setPhantom();
+                return Status::Ok();
+            }
+        }
         if (order == 0) {
             uint32_t r;
             Status st = nextPhysical(recno, &r);
@@ -582,6 +616,7 @@ struct Table::Impl {
             count++;
             recno = count;
             rec.assign(image, recLen());
+            cur = rec.data();
             orig = rec;
             atEof = atBof = false;
             pendingAppend = true;
@@ -618,6 +653,7 @@ struct Table::Impl {
         dropChunk();
         recno = r;
         rec.assign(image, recLen());
+        cur = rec.data();
         orig = rec;
         atEof = atBof = false;
         pendingKeys = true;
@@ -769,6 +805,7 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
     }
     m->blank.assign(size_t(m->hdr.recordLength), ' ');
     m->rec = m->blank;
+    m->cur = m->rec.data();
     m->isOpen = true;
     std::unique_ptr<Table> t(new Table(std::move(m)));
     st = t->goTop();
@@ -858,7 +895,7 @@ Status Table::skip(long n) {
             st = m.stepBackward(&ok);
             if (st && !ok) {
                 // Before the first record: stand on the first visible one.
-                bool wasDeleted = !m.rec.empty() && m.rec[0] == dbf::kDeleted;
+                bool wasDeleted = m.cur[0] == dbf::kDeleted;
                 if (wasDeleted) st = m.top();
                 m.atBof = true;
                 break;
@@ -951,7 +988,7 @@ std::string_view Table::raw(int i) const {
     const auto& m = *impl_;
     if (i < 0 || size_t(i) >= m.hdr.fields.size()) return {};
     const auto& f = m.hdr.fields[size_t(i)];
-    return std::string_view(m.rec.data() + f.offset, size_t(f.def.width));
+    return std::string_view(m.cur + f.offset, size_t(f.def.width));
 }
 
 std::string Table::str(std::string_view name) const { return std::string(raw(fieldIndex(name))); }
@@ -961,9 +998,11 @@ std::string Table::trimmed(std::string_view name) const {
 }
 
 Decimal Table::numAt(int i) const {
-    auto v = raw(i);
-    if (v.empty()) return Decimal();
-    return dbf::decodeNumberOrZero(v.data(), int(v.size()));
+    const auto& m = *impl_;
+    if (i < 0 || size_t(i) >= m.hdr.fields.size()) return Decimal();
+    const auto& f = m.hdr.fields[size_t(i)];
+    if (f.def.type == 'N') return dbf::decodeNumberField(m.cur + f.offset, f.def.width, f.def.decimals, f.offset);
+    return dbf::decodeNumberOrZero(m.cur + f.offset, f.def.width);
 }
 
 Date Table::dateAt(int i) const {
@@ -1035,13 +1074,14 @@ Status Table::put(std::string_view name, bool value) {
     return Status::Ok();
 }
 
-bool Table::deleted() const { return !impl_->atEof && impl_->rec[0] == dbf::kDeleted; }
+bool Table::deleted() const { return !impl_->atEof && impl_->cur[0] == dbf::kDeleted; }
 
 Status Table::deleteRecord() {
     auto& m = *impl_;
     Status st = m.writable("delete");
     if (!st) return st;
-    if (m.rec[0] == dbf::kDeleted) return Status::Ok();
+    if (m.cur[0] == dbf::kDeleted) return Status::Ok();
+    m.own();
     if (!m.dirty) {
         m.orig = m.rec;
         m.dirty = true;
@@ -1054,7 +1094,8 @@ Status Table::recall() {
     auto& m = *impl_;
     Status st = m.writable("recall");
     if (!st) return st;
-    if (m.rec[0] != dbf::kDeleted) return Status::Ok();
+    if (m.cur[0] != dbf::kDeleted) return Status::Ok();
+    m.own();
     if (!m.dirty) {
         m.orig = m.rec;
         m.dirty = true;
@@ -1091,7 +1132,6 @@ bool Table::lockRecord() {
         m.lastError = st;
         return false;
     }
-    m.orig = m.rec;
     m.setCursorFromRecord();
     return true;
 }
@@ -1211,7 +1251,7 @@ std::string Table::indexExpr(int n) const {
 std::string Table::evalKey(std::string_view keyExpr) const {
     KeyExpr expr;
     if (!KeyExpr::compile(keyExpr, impl_->hdr.fields, &expr)) return {};
-    return expr.eval(impl_->rec.data(), impl_->recno);
+    return expr.eval(impl_->cur, impl_->recno);
 }
 
 Status Table::verifyIndex(int n) {

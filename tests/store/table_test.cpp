@@ -2,6 +2,8 @@
 // hidden, writes, record and open locks between two handles.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/lock.h"
 #include "store/bytes.h"
 #include "store/dbf_format.h"
@@ -68,6 +70,40 @@ TEST(DbfCodec, NumbersAreDecodedFromStoredText) {
             ASSERT_TRUE(v.has_value()) << c.stored;
             EXPECT_EQ(*v, Decimal::of(c.value)) << c.stored;
         }
+    }
+}
+
+// The fast decoder of N fields agrees with the general one on every layout,
+// usual or not (it may only decline, never differ).
+TEST(DbfCodec, FastNumberDecodingAgreesWithTheGeneralOne) {
+    std::mt19937 rng(77);
+    const char alphabet[] = "0123456789 -.*+a";
+    std::vector<std::string> samples = {"    12345.67", "   -12345.67", "       -0.01", "            ",
+                                        "0.00", "  .50", " - 5.00", "12 3", "--1.00", "1-2.00",
+                                        "999999999.99", "-99999999.99", "  12.3", "   7", "  -7",
+                                        "1234567890123456", "*******", "  1.2.3", "  12.",
+                                        "-", "    -", "12345678901234.56"};
+    for (int i = 0; i < 20000; ++i) {
+        int w = 1 + int(rng() % 16);
+        std::string s(size_t(w), ' ');
+        if (rng() % 2) {  // a well-formed number
+            int d = int(rng() % 3);
+            if (d + 2 > w) d = 0;
+            long long units = (long long)(rng() % 100000000) * (rng() % 2 ? 1 : -1);
+            char buf[32];
+            if (dbf::encodeNumber(buf, w, d, Decimal::fromCents(units))) s.assign(buf, size_t(w));
+        } else {
+            for (auto& c : s) c = alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        samples.push_back(s);
+    }
+    for (const auto& s : samples) {
+        // The record around the field: bytes before it may be anything.
+        std::string rec = std::string(16, '7') + s;
+        const char* p = rec.data() + 16;
+        int w = int(s.size());
+        Decimal general = dbf::decodeNumberOrZero(p, w);
+        for (int d = 0; d <= 3; ++d) EXPECT_EQ(dbf::decodeNumberField(p, w, d, 16), general) << "\"" << s << "\" d=" << d;
     }
 }
 
