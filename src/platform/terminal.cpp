@@ -396,6 +396,10 @@ void HeadlessTerminal::feedAfter(long long afterMs, int key) {
     keys_.push_back({base + afterMs, key});
 }
 
+void HeadlessTerminal::feedTyped(std::initializer_list<int> keys, long long gapMs) {
+    for (int k : keys) feedAfter(gapMs, k);
+}
+
 void HeadlessTerminal::feedBytes(std::string_view bytes, const KeyDecoder::Config& cfg) {
     KeyDecoder d(cfg);
     d.feed(bytes, 0);

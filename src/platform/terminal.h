@@ -145,6 +145,11 @@ public:
     // Queue a key that arrives `afterMs` after the previous queued key (or
     // after now when the queue is empty).
     void feedAfter(long long afterMs, int key);
+    // Queue keys as a person types them, `gapMs` apart.  Keys queued with
+    // feed() count as typed ahead: code that clears the keyboard buffer (the
+    // calculator, the viewer's redraw) drops them, as it would on a real
+    // terminal; keys queued here arrive after such a clear.
+    void feedTyped(std::initializer_list<int> keys, long long gapMs = 10);
     // Queue raw terminal input bytes: they go through the key decoder as a
     // real terminal's bytes would (arriving at once).
     void feedBytes(std::string_view bytes, const KeyDecoder::Config& cfg);

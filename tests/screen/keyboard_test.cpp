@@ -48,6 +48,16 @@ TEST_F(KeyboardTest, ClearDropsTypeaheadButNotLaterKeys) {
     EXPECT_EQ(kb.inkey(-1), 'd');
 }
 
+TEST_F(KeyboardTest, KeysTypedAfterAClearAreKept) {
+    term.feedTyped({'1', '2', key::Enter});
+    kb.clear();
+    EXPECT_EQ(kb.inkey(-1), '1');
+    kb.clear();
+    EXPECT_EQ(kb.inkey(-1), '2');
+    EXPECT_EQ(kb.inkey(-1), key::Enter);
+    EXPECT_EQ(term.nowMs(), 30);
+}
+
 TEST_F(KeyboardTest, WaitKeyRunsHotKeysAndInkeyDoesNot) {
     int runs = 0;
     kb.setHotKey(key::AltK, [&] { ++runs; });
