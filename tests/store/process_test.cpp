@@ -2,8 +2,11 @@
 // concurrent appends with index upkeep, and a process killed mid-append.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <set>
 
@@ -249,6 +252,75 @@ TEST_F(Processes, AProcessKilledWhileAppendingLeavesAReadableTable) {
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
     ASSERT_TRUE(t->verifyIndex(1).ok());
 }
+
+// A full disk (here: a file-size limit) in the middle of appending: every
+// append reported as done is in the table, nothing else is counted except the
+// one that failed, and the table opens cleanly.
+class DiskFull : public Processes, public ::testing::WithParamInterface<std::tuple<OpenMode, bool>> {};
+
+TEST_P(DiskFull, FailedWritesLoseNothingAndLeaveATableThatOpens) {
+    const OpenMode mode = std::get<0>(GetParam());
+    const bool withIndex = std::get<1>(GetParam());
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    Child c([&](Child&) {
+        ::close(report[0]);
+        std::unique_ptr<Table> t;
+        if (!Table::open(path, mode, &t)) return 1;
+        if (withIndex && !t->attachIndex(ntxPath)) return 2;
+        signal(SIGXFSZ, SIG_IGN);
+        struct stat sb;
+        stat(path.c_str(), &sb);
+        rlimit rl{rlim_t(sb.st_size + 20000), rlim_t(sb.st_size + 20000)};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        int done = 0;
+        for (int i = 0; i < 100000; ++i) {
+            if (!t->appendBlank()) break;
+            char key[16];
+            std::snprintf(key, sizeof key, "D%05d", i);
+            if (!t->put("INDEKS", key) || !t->put("ROK", "2026")) return 3;
+            if (!t->flush()) break;
+            t->unlock();
+            ++done;
+        }
+        (void)!write(report[1], &done, sizeof done);
+        t.reset();  // closing may fail to write too; nothing may be lost
+        return 0;
+    });
+    ::close(report[1]);
+    int done = -1;
+    ASSERT_EQ(read(report[0], &done, sizeof done), ssize_t(sizeof done));
+    ::close(report[0]);
+    EXPECT_EQ(c.join(), 0);
+    EXPECT_GT(done, 100);
+    EXPECT_LT(done, 100000);
+    // Without the index the table itself met the limit (a mapped one after
+    // its reserved room).
+
+    std::unique_ptr<Table> t;
+    Status st = Table::open(path, OpenMode::Shared, &t);
+    ASSERT_TRUE(st.ok()) << st.message();
+    ASSERT_GE(t->recCount(), uint32_t(done + 1));
+    ASSERT_LE(t->recCount(), uint32_t(done + 2));
+    for (int i = 0; i < done; ++i) {
+        ASSERT_TRUE(t->go(uint32_t(i + 2)).ok());
+        char key[16];
+        std::snprintf(key, sizeof key, "D%05d", i);
+        ASSERT_EQ(t->trimmed("INDEKS"), key);
+    }
+    if (t->recCount() == uint32_t(done + 2)) {
+        // The append that failed: counted either blank or with its values
+        // (when only the index could not be written).
+        ASSERT_TRUE(t->go(uint32_t(done + 2)).ok());
+        char key[16];
+        std::snprintf(key, sizeof key, "D%05d", done);
+        EXPECT_TRUE(t->trimmed("INDEKS").empty() || t->trimmed("INDEKS") == key) << t->trimmed("INDEKS");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DiskFull,
+                         ::testing::Combine(::testing::Values(OpenMode::Shared, OpenMode::Exclusive),
+                                            ::testing::Bool()));
 
 }  // namespace
 }  // namespace st
