@@ -34,7 +34,7 @@
 //                     clears to the end; Ctrl+U undoes the field's changes
 //   Enter, Down, Tab  next field (Enter on the last field ends the form)
 //   Up, Shift+Tab     previous field (stays on the first)
-//   PgDn, PgUp, Ctrl+W   end the form (saving)
+//   PgDn, PgUp, Ctrl+W, Ctrl+End   end the form (saving)
 //   Esc               end the form without assigning the active field;
 //                     result.escaped is true
 //   hot keys          run their action (keyboard.h); the active field's

@@ -40,12 +40,17 @@ bool showAndWait(Screen& scr, std::string_view text, int seconds, Attr frame, At
 
 }  // namespace
 
-void drawMessageWindow(Screen& scr, std::string_view text, unsigned char frameAttr,
-                       unsigned char textAttr) {
-    std::string bytes = scr.codePage().fromUtf8(text);
+namespace {
+void drawWindowBytes(Screen& scr, std::string_view bytes, Attr frameAttr, Attr textAttr) {
     scr.clear(okno::kTop, okno::kLeft, okno::kBottom, okno::kRight, kDefault);
     scr.box(okno::kTop, okno::kLeft, okno::kBottom, okno::kRight, BoxStyle::Double, false, frameAttr);
     scr.sayData(okno::kTextRow, okno::textColumn(static_cast<int>(bytes.size())), bytes, textAttr);
+}
+}  // namespace
+
+void drawMessageWindow(Screen& scr, std::string_view text, unsigned char frameAttr,
+                       unsigned char textAttr) {
+    drawWindowBytes(scr, scr.codePage().fromUtf8(text), frameAttr, textAttr);
 }
 
 bool OKNO_(Screen& scr, std::string_view text) { return showAndWait(scr, text, 1, kFrame, kText); }
@@ -66,7 +71,7 @@ bool OKNO(Screen& scr, std::string_view question, std::string_view def, std::str
     ColorGuard guard(scr);
     Region saved = scr.save(okno::kTop, okno::kLeft, okno::kSaveBottom, okno::kRight);
     std::string q = scr.codePage().fromUtf8(question);
-    drawMessageWindow(scr, q, kFrame, beginsCzyDodac(scr, q) ? kYellow : kText);
+    drawWindowBytes(scr, q, kFrame, beginsCzyDodac(scr, q) ? kYellow : kText);
 
     scr.clear(18, 37, 20, 65, kDefault);
     scr.box(18, 37, 20, 65, BoxStyle::Single, false, kDefault);
