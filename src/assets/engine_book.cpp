@@ -8,8 +8,9 @@ using namespace engine;
 
 namespace {
 
-// Item 14: the asset became fully depreciated in year `y`.  The asset record
-// is locked only when its status fields change.
+// The asset became fully depreciated in year `y`: status "U" with the year
+// and month it happened.  The asset record is locked only when its status
+// fields change.
 void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, const YearRow& r, int y) {
     const std::string rokText = yearText(y);
     const bool hasMieUm = st.hasField("MIE_UM");
@@ -52,7 +53,7 @@ void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, con
     st.unlock();
 }
 
-// Step 6: the asset's totals from the carried values.
+// The asset's totals from the values carried out of the last year.
 void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
     if (depr < kZero) depr = kZero;
     const Decimal net = gross - depr;

@@ -130,7 +130,7 @@ struct AssetInfo {
 // the linear amount of later years).
 enum class Side { Book, Tax };
 
-// The annual amount of the year (item 11 of the computation): degressive or
+// The annual amount of a recomputed year: degressive or
 // linear, acquisition year or later, from the year record or from the base.
 Decimal annualAmount(Side side, bool degressive, bool acqYear, Decimal rate, Decimal cena, Decimal base,
                      const YearRow& r);

@@ -1,5 +1,4 @@
-// Book depreciation (JEDEN_ST): the worked examples to the grosz and the
-// edge cases, each over a small register.
+// Book depreciation (JEDEN_ST), checked to the grosz over small registers.
 #include "assets/engine_fixture.h"
 
 namespace st::enginetest {
@@ -7,7 +6,7 @@ namespace {
 
 using Book = Register;
 
-TEST_F(Book, LinearWorkedExample) {
+TEST_F(Book, LinearTenPercentFromMarch) {
     build({asset("A", "20200315", "12000.00", "10")});
     setToday("2021-06-30");
     compute("A");
@@ -21,7 +20,7 @@ TEST_F(Book, LinearWorkedExample) {
     EXPECT_EQ(yearCount(*rokP, "A"), 0);  // same tax base and rate: no tax years
 }
 
-TEST_F(Book, DecemberCorrectionWorkedExample) {
+TEST_F(Book, DecemberGivesBackTheRounding) {
     // Acquired in December 2019: 2020 is a full year with no movements.
     build({asset("A", "20191215", "1000.00", "7")});
     setToday("2020-12-31");
@@ -30,7 +29,7 @@ TEST_F(Book, DecemberCorrectionWorkedExample) {
     check(*rok, "A", 2020, "WI_BO=1000.00|UM=5.83*11,5.87|UM_RO=70.00|UM_BZ=70.00");
 }
 
-TEST_F(Book, DegressiveWorkedExample) {
+TEST_F(Book, DegressiveAgainstLinear) {
     // A later year opening at 10000.00 with 4000.00 depreciated.
     build({asset("A", "20200110", "10000.00", "20", "D")},
           {{{"INDEKS", "A"}, {"ROK", "2020"}, {"AMO", "20"}, {"UM_02", "400"}, {"UM_03", "400"}, {"UM_04", "400"},
@@ -56,7 +55,7 @@ struct BookCase {
     struct Expect {
         const char* indeks;
         int year;  // 0: the asset record
-        const char* spec;
+        const char* want;
     };
     std::vector<Expect> expect;
 };
@@ -210,7 +209,7 @@ TEST_F(Book, Cases) {
         build(c.assets, c.book, {}, false, c.trace);
         setToday(c.today);
         for (const Row& a : c.assets) compute(a[0].second, c.keep ? NIE_MIESZAJ : std::string_view());
-        for (const auto& e : c.expect) check(e.year ? *rok : *st, e.indeks, e.year, e.spec, c.name);
+        for (const auto& e : c.expect) check(e.year ? *rok : *st, e.indeks, e.year, e.want, c.name);
     }
 }
 

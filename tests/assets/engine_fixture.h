@@ -83,9 +83,9 @@ inline std::string monthsOf(const Table& t) {
 }
 
 // "100.00*9" style repeats expanded: "-,-,0.00,100.00*9" -> 12 items.
-inline std::string expandMonths(const std::string& spec) {
+inline std::string expandMonths(const std::string& want) {
     std::string out;
-    std::stringstream in(spec);
+    std::stringstream in(want);
     std::string item;
     while (std::getline(in, item, ',')) {
         int times = 1;
@@ -101,9 +101,9 @@ inline std::string expandMonths(const std::string& spec) {
 
 // An expected "FIELD=value|..." text with month lists written in the short
 // form ("UM=0.00,100.00*11").
-inline std::string expected(const std::string& spec) {
+inline std::string expected(const std::string& want) {
     std::string out;
-    std::stringstream in(spec);
+    std::stringstream in(want);
     std::string item;
     while (std::getline(in, item, '|')) {
         if (item.rfind("UM=", 0) == 0) item = "UM=" + expandMonths(item.substr(3));
@@ -113,9 +113,9 @@ inline std::string expected(const std::string& spec) {
 }
 
 // The field names of an expected text, for reading the same fields back.
-inline std::string namesOf(const std::string& spec) {
+inline std::string namesOf(const std::string& want) {
     std::string out;
-    std::stringstream in(spec);
+    std::stringstream in(want);
     std::string item;
     while (std::getline(in, item, '|')) out += (out.empty() ? "" : " ") + item.substr(0, item.find('='));
     return out;
@@ -276,13 +276,13 @@ protected:
 
     // Compares a year record (year > 0) or the asset (year 0) with an
     // expected text; "<none>" expects no such year record.
-    void check(Table& t, const std::string& indeks, int year, const std::string& spec, const std::string& what = "") {
+    void check(Table& t, const std::string& indeks, int year, const std::string& want, const std::string& what = "") {
         if (year == 0) {
-            EXPECT_EQ(assetFields(indeks, namesOf(spec)), expected(spec)) << what << " asset " << indeks;
-        } else if (spec == "<none>") {
+            EXPECT_EQ(assetFields(indeks, namesOf(want)), expected(want)) << what << " asset " << indeks;
+        } else if (want == "<none>") {
             EXPECT_FALSE(seekYear(t, indeks, year)) << what << " " << indeks << " " << year;
         } else {
-            EXPECT_EQ(yearFields(t, indeks, year, namesOf(spec)), expected(spec)) << what << " " << indeks << " " << year;
+            EXPECT_EQ(yearFields(t, indeks, year, namesOf(want)), expected(want)) << what << " " << indeks << " " << year;
         }
     }
 

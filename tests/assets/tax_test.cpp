@@ -29,7 +29,7 @@ Row months(const std::string& value) {
     return r;
 }
 
-TEST_F(Tax, WorkedExample) {
+TEST_F(Tax, TwentyPercentBesideBookTen) {
     build({taxAsset("A", "20200315", "12000.00", "10", "12000.00", "20")});
     setToday("2021-06-30");
     compute("A");
@@ -37,7 +37,7 @@ TEST_F(Tax, WorkedExample) {
           "AMO=20.00|WI_ZW=12000.00|WI_ZW_DATA=20200315|WI_BZ=12000.00|UM=-,-,0.00,200.00*9|UM_RO=1800.00|"
           "UM_BZ=1800.00");
     check(*rokP, "A", 2021, "WI_BO=12000.00|UM_BO=1800.00|UM=200.00*12|UM_RO=2400.00|UM_BZ=4200.00");
-    // The book side is the book worked example; the asset's totals are the book ones.
+    // The book side runs at 10%; the asset's totals are the book ones.
     check(*rok, "A", 2021, "UM_RO=1200.00|UM_BZ=2100.00");
     check(*st, "A", 0, "METODA_P=L|WARTOSC_UM=2100.00|WARTOSC_KS=9900.00");
 }
@@ -54,7 +54,7 @@ struct TaxCase {
         int area;  // 12 book, 22 tax, 11 asset
         const char* indeks;
         int year;
-        const char* spec;
+        const char* want;
     };
     std::vector<Expect> expect;
     const char* today = "2021-06-30";
@@ -152,7 +152,7 @@ TEST_F(Tax, Cases) {
         for (const Row& a : c.assets) compute(a[0].second, c.keep ? NIE_MIESZAJ : std::string_view());
         for (const auto& e : c.expect) {
             Table& t = e.area == 22 ? *rokP : e.area == 12 ? *rok : *st;
-            check(t, e.indeks, e.year, e.spec, c.name);
+            check(t, e.indeks, e.year, e.want, c.name);
         }
     }
 }
