@@ -91,9 +91,12 @@ public:
         };
     }
     ~MarkerSnapshot() { ctx_.markerExists = saved_; }
-    void usedUp(std::string_view name) {
+    // After the pass removed a marker: looked up again, in case it could not
+    // be removed.
+    void recheck(std::string_view name) {
         for (size_t i = 0; i < present_.size(); ++i)
             if (present_[i] == name) present_.erase(present_.begin() + long(i));
+        if (saved_ && saved_(name)) present_.emplace_back(name);
     }
 
 private:
@@ -127,7 +130,7 @@ bool INIT_ROK(EngineContext& ctx) {
         if (ctx.markerExists("UZGODNIJ.ST")) {
             JEDEN_ST(ctx);
             removeMarker(ctx.dataDir, "UZGODNIJ.ST");
-            markers.usedUp("UZGODNIJ.ST");
+            markers.recheck("UZGODNIJ.ST");
         } else {
             JEDEN_ST(ctx, NIE_MIESZAJ);
         }
