@@ -85,6 +85,26 @@ TEST_F(OpeningTest, CreatesMissingTablesAndOpensThemShared) {
     EXPECT_TRUE(ui.said.empty());
 }
 
+TEST_F(OpeningTest, EqualDatesKeepPhysicalOrderInOrdersOneAndThree) {
+    makeTable("st.dbf", stFieldsWithout({}),
+              {{{"INDEKS", "D"}, {"DATA", "20200101"}, {"GRUPA", "2"}},
+               {{"INDEKS", "C"}, {"DATA", "20200101"}, {"GRUPA", "1"}},
+               {{"INDEKS", "B"}, {"DATA", "20200101"}, {"GRUPA", "2"}},
+               {{"INDEKS", "A"}, {"DATA", "20200101"}, {"GRUPA", "1"}},
+               {{"INDEKS", "E"}, {"GRUPA", "2"}}});
+    ASSERT_TRUE(openSt());
+    Table* st = areas.at(area::ST);
+    auto walk = [&](int order) {
+        st->setOrder(order);
+        std::string seen;
+        for (st->goTop(); !st->eof(); st->skip(1)) seen += st->trimmed("INDEKS");
+        return seen;
+    };
+    EXPECT_EQ(walk(1), "EDCBA");  // the undated one first, then record order
+    EXPECT_EQ(walk(2), "ABCDE");
+    EXPECT_EQ(walk(3), "CAEDB");  // group 1 by record, then group 2 undated first
+}
+
 TEST_F(OpeningTest, NoNameOrUncreatableTableGivesTheAlert) {
     OpenContext c = open(area::ST);
     EXPECT_FALSE(OTWARCIEBAZY(c, "", "st"));
