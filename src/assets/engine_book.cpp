@@ -85,17 +85,21 @@ void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
 }  // namespace
 
 bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
+    AreaGuard guard(ctx.areas);
+    engine::bookYears(ctx, mode == NIE_MIESZAJ);
+    return true;
+}
+
+void engine::bookYears(EngineContext& ctx, bool keep) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK);
-    if (!stp || !rokp || stp->eof()) return true;
-    AreaGuard guard(ctx.areas);
+    if (!stp || !rokp || stp->eof()) return;
     Table& st = *stp;
     Table& rok = *rokp;
-    const bool keep = mode == NIE_MIESZAJ;
 
     const AssetInfo a = AssetInfo::load(st);
     // An asset without an acquisition date has no first year: nothing to compute.
-    if (a.data.empty()) return true;
+    if (a.data.empty()) return;
     ++ctx.stats.assetsComputed;
 
     const YearLayout lay = YearLayout::of(rok);
@@ -187,7 +191,6 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
     // them only while its net value is not 0.
     const bool keepTotals = liquidated && (!keep || st.num("WARTOSC_KS") == kZero);
     if (!keepTotals) writeTotals(ctx, st, carriedGross, carriedDepr);
-    return true;
 }
 
 }  // namespace st

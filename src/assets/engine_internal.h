@@ -172,4 +172,10 @@ void computeYear(YearJob& job, YearRow& r);
 
 Table* areaTable(EngineContext& ctx, int area);
 
+// JEDEN_ST and JEDEN_ST_P without putting the areas back: they move only the
+// year tables (and, for a liquidated asset, select area 22), so a pass over
+// many assets restores everything once at its end.
+void bookYears(EngineContext& ctx, bool keep);
+void taxYears(EngineContext& ctx);
+
 }  // namespace st::engine

@@ -37,10 +37,15 @@ void deleteAllYears(EngineContext& ctx, Table& rok, const std::string& indeks) {
 }  // namespace
 
 bool JEDEN_ST_P(EngineContext& ctx) {
+    AreaGuard guard(ctx.areas);
+    engine::taxYears(ctx);
+    return true;
+}
+
+void engine::taxYears(EngineContext& ctx) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK_P);
-    if (!stp || !rokp || stp->eof()) return true;
-    AreaGuard guard(ctx.areas);
+    if (!stp || !rokp || stp->eof()) return;
     Table& st = *stp;
     Table& rok = *rokp;
 
@@ -56,9 +61,9 @@ bool JEDEN_ST_P(EngineContext& ctx) {
     }
     if (!separate) {
         deleteAllYears(ctx, rok, a.indeks);
-        return true;
+        return;
     }
-    if (a.data.empty()) return true;
+    if (a.data.empty()) return;
 
     const YearLayout lay = YearLayout::of(rok);
     // An asset without any tax year record left has none to seek.
@@ -128,7 +133,6 @@ bool JEDEN_ST_P(EngineContext& ctx) {
         carriedGross = r.WI_BZ;
         carriedDepr = r.UM_BZ;
     }
-    return true;
 }
 
 }  // namespace st

@@ -128,13 +128,13 @@ bool INIT_ROK(EngineContext& ctx) {
             continue;
         }
         if (ctx.markerExists("UZGODNIJ.ST")) {
-            JEDEN_ST(ctx);
+            bookYears(ctx, /*keep=*/false);
             removeMarker(ctx.dataDir, "UZGODNIJ.ST");
             markers.recheck("UZGODNIJ.ST");
         } else {
-            JEDEN_ST(ctx, NIE_MIESZAJ);
+            bookYears(ctx, /*keep=*/true);
         }
-        JEDEN_ST_P(ctx);
+        taxYears(ctx);
         st->skip(1);
     }
     return true;
