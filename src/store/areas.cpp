@@ -53,6 +53,13 @@ std::string WorkAreas::alias(int area) const {
     return it == slots_.end() || !it->second.table ? std::string() : it->second.alias;
 }
 
+std::vector<int> WorkAreas::openAreas() const {
+    std::vector<int> out;
+    for (const auto& [number, slot] : slots_)
+        if (slot.table) out.push_back(number);
+    return out;
+}
+
 void WorkAreas::put(int area, std::unique_ptr<Table> table, std::string alias) {
     close(area);
     if (!table) return;
@@ -120,9 +127,9 @@ void WorkAreas::syncRelation(int parent) {
 }
 
 AreaGuard::AreaGuard(WorkAreas& areas) : areas_(areas), selected_(areas.selected()) {
-    for (int a = 0; a <= 255; ++a) {
-        // Areas are few; asking each number keeps the guard on the public face.
-        if (Table* t = areas_.at(a)) saved_.push_back(Saved{a, t->order(), t->recno()});
+    for (int a : areas_.openAreas()) {
+        Table* t = areas_.at(a);
+        saved_.push_back(Saved{a, t->order(), t->recno(), t->eof()});
     }
 }
 
@@ -139,8 +146,10 @@ AreaGuard::~AreaGuard() {
                 t->setOrder(s.order);
                 changed = true;
             }
-            if (t->recno() != s.recno) {
-                if (s.recno > t->recCount())
+            // A table that stood at its end goes back to its end, even when
+            // records were appended meanwhile.
+            if (s.eof ? !t->eof() : t->recno() != s.recno) {
+                if (s.eof || s.recno > t->recCount())
                     goEof(*t);
                 else
                     t->go(s.recno);

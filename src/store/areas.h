@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/table.h"
 
@@ -27,6 +28,7 @@ public:
     bool select(std::string_view alias);  // false when no area has that alias
     int areaOf(std::string_view alias) const;  // 0 when unknown
     std::string alias(int area) const;
+    std::vector<int> openAreas() const;  // numbers of the areas holding a table
 
     // Puts an opened table into an area (closing what was there).
     void put(int area, std::unique_ptr<Table> table, std::string alias);
@@ -70,6 +72,7 @@ private:
         int area;
         int order;
         uint32_t recno;
+        bool eof;
     };
     WorkAreas& areas_;
     int selected_;

@@ -133,6 +133,17 @@ TEST_F(AreasTest, GuardPutsBackAreaOrderAndRecord) {
     }
     EXPECT_TRUE(st->eof());
     EXPECT_TRUE(rok->eof());
+
+    // ... also when records were appended inside the guard's scope.
+    rok->goBottom();
+    rok->skip(1);
+    ASSERT_TRUE(rok->eof());
+    {
+        AreaGuard guard(areas);
+        ASSERT_TRUE(rok->appendBlank());
+        rok->unlock();
+    }
+    EXPECT_TRUE(rok->eof());
 }
 
 TEST_F(AreasTest, GuardRestoresAChildMovedAfterItsParent) {
