@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
 #include "store/areas.h"
+#include "util/config.h"
 
 namespace st {
 
@@ -37,6 +39,15 @@ int cmdRun(int argc, char** argv) {
     ProgramState state;
     std::error_code ec;
     App app{state, areas, ui, &scr, &scr.keyboard(), std::filesystem::current_path(ec).string()};
+
+    // A setting name the program does not know is a programming error: put the
+    // terminal back and close the tables before the program ends.
+    setConfigFatalHandler([&](std::string_view name) {
+        areas.closeAll();
+        term.close();
+        std::fprintf(stderr, "st: unknown setting name '%.*s'\n", int(name.size()), name.data());
+        std::_Exit(3);
+    });
 
     StationClaim claim;
     MAIN_ST(app, arg, claim);

@@ -23,12 +23,15 @@ __int128 divRound(__int128 a, __int128 b) {
 
 std::string digits(__int128 u) {
     if (u == 0) return "0";
-    std::string s;
-    while (u > 0) {
-        s.insert(s.begin(), char('0' + int(u % 10)));
+    char buf[48];
+    int pos = sizeof buf;
+    // Whole 64-bit steps where the value fits: 128-bit division is slow.
+    while (u > __int128(UINT64_MAX)) {
+        buf[--pos] = char('0' + int(u % 10));
         u /= 10;
     }
-    return s;
+    for (uint64_t v = uint64_t(u); v > 0; v /= 10) buf[--pos] = char('0' + int(v % 10));
+    return std::string(buf + pos, sizeof buf - size_t(pos));
 }
 
 }  // namespace
