@@ -460,6 +460,7 @@ bool Form::allowed(int i) {
 int Form::readField(Field& f, const FormOptions& opt, bool keepBuffer) {
     Keyboard& kb = scr_.keyboard();
     if (!keepBuffer) {
+        f.edited_ = false;
         f.loadBuffer();
         f.orig_ = f.buf_;
         f.pos_ = f.firstPos();
@@ -502,7 +503,10 @@ int Form::readField(Field& f, const FormOptions& opt, bool keepBuffer) {
             default: break;
         }
         bool filled = false;
-        f.applyKey(k, opt.confirm, &filled);
+        if (f.applyKey(k, opt.confirm, &filled) &&
+            (key::isChar(k) || k == key::Backspace || k == key::Del || k == key::CtrlY ||
+             k == key::CtrlU))
+            f.edited_ = true;
         if (filled && !opt.confirm) {
             f.draw(true);
             return key::Enter;  // left the moment it filled up

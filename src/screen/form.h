@@ -91,6 +91,10 @@ public:
 
     // The edit buffer as shown (data bytes).
     const std::string& buffer() const { return buf_; }
+    // Whether a character or an editing key was typed into the field since
+    // the cursor last entered it (a check can tell a retyped value from the
+    // one loaded, even when the same letter was typed again).
+    bool edited() const { return edited_; }
     // Redraws the field from its variable (active or not).
     void display();
 
@@ -126,6 +130,7 @@ private:
     int pos_ = 0;          // cursor position in the buffer
     int scrollOff_ = 0;    // @S: first shown buffer position
     bool changed_ = false;
+    bool edited_ = false;  // changed by a key since the field was entered
     bool fresh_ = true;    // no key typed since the field was entered
     bool typeOut_ = false; // typed past the last position (full)
     Attr fieldAttr_ = 0x70, activeAttr_ = 0x70;

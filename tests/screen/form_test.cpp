@@ -142,6 +142,21 @@ TEST_F(FormTest, CheckMayChangeTheValueItChecks) {
     EXPECT_EQ(at(12, 74, 3), "100");
 }
 
+TEST_F(FormTest, CheckCanTellARetypedValueFromTheLoadedOne) {
+    std::string lock = "B";
+    std::vector<bool> edited;
+    Form f(scr);
+    f.get(14, 65, lock, "@!").valid([&](Field& fld) {
+        edited.push_back(fld.edited());
+        return true;
+    });
+    term.feed({key::Enter});
+    f.read();
+    term.feed({'b', key::Enter});
+    f.read();
+    EXPECT_EQ(edited, (std::vector<bool>{false, true}));
+}
+
 TEST_F(FormTest, WhenFalseSkipsTheField) {
     std::string a(1, ' '), b(1, ' '), c(1, ' ');
     bool editB = false;
