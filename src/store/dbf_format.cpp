@@ -361,13 +361,14 @@ bool encodeNumber(char* p, int width, int decimals, Decimal v) {
 }
 
 Date decodeDate(const char* p) {
-    unsigned d[8];
-    for (int i = 0; i < 8; ++i) {
-        d[i] = unsigned(p[i]) - unsigned('0');
-        if (d[i] > 9) return Date{};
-    }
-    int y = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
-    int m = int(d[4] * 10 + d[5]), day = int(d[6] * 10 + d[7]);
+    // All eight bytes digits, checked at once.
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    x -= 0x3030303030303030ull;
+    if (((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull) return Date{};
+    auto b = [&](int i) { return int((x >> (8 * i)) & 0xFF); };
+    int y = b(0) * 1000 + b(1) * 100 + b(2) * 10 + b(3);
+    int m = b(4) * 10 + b(5), day = b(6) * 10 + b(7);
     if (y < 1) return Date{};
     if (m < 1 || m > 12 || day < 1 || day > 28) {
         if (!Date::valid(y, m, day)) return Date{};

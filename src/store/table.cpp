@@ -69,6 +69,12 @@ struct Table::Impl {
     bool isOpen = false;
     dbf::Header hdr;
     std::vector<FieldDef> defs;
+    // Compact copy of the layout for the field accessors.
+    struct FieldInfo {
+        int offset, width, decimals;
+        char type;
+    };
+    std::vector<FieldInfo> info;
     // Field names (upper case, at most 10 bytes, packed into two words) in
     // an open-addressing table: name look-ups are on every field access.
     struct NameSlot {
@@ -802,6 +808,8 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
     for (size_t i = 0; i < m->hdr.fields.size(); ++i) {
         m->defs.push_back(m->hdr.fields[i].def);
         m->addName(m->hdr.fields[i].def.name, int(i));
+        const auto& f = m->hdr.fields[i];
+        m->info.push_back({f.offset, f.def.width, f.def.decimals, f.def.type});
     }
     m->blank.assign(size_t(m->hdr.recordLength), ' ');
     m->rec = m->blank;
@@ -986,9 +994,9 @@ Status Table::refresh() {
 
 std::string_view Table::raw(int i) const {
     const auto& m = *impl_;
-    if (i < 0 || size_t(i) >= m.hdr.fields.size()) return {};
-    const auto& f = m.hdr.fields[size_t(i)];
-    return std::string_view(m.cur + f.offset, size_t(f.def.width));
+    if (size_t(i) >= m.info.size()) return {};
+    const auto& f = m.info[size_t(i)];
+    return std::string_view(m.cur + f.offset, size_t(f.width));
 }
 
 std::string Table::str(std::string_view name) const { return std::string(raw(fieldIndex(name))); }
@@ -999,16 +1007,16 @@ std::string Table::trimmed(std::string_view name) const {
 
 Decimal Table::numAt(int i) const {
     const auto& m = *impl_;
-    if (i < 0 || size_t(i) >= m.hdr.fields.size()) return Decimal();
-    const auto& f = m.hdr.fields[size_t(i)];
-    if (f.def.type == 'N') return dbf::decodeNumberField(m.cur + f.offset, f.def.width, f.def.decimals, f.offset);
-    return dbf::decodeNumberOrZero(m.cur + f.offset, f.def.width);
+    if (size_t(i) >= m.info.size()) return Decimal();
+    const auto& f = m.info[size_t(i)];
+    if (f.type == 'N') return dbf::decodeNumberField(m.cur + f.offset, f.width, f.decimals, f.offset);
+    return dbf::decodeNumberOrZero(m.cur + f.offset, f.width);
 }
 
 Date Table::dateAt(int i) const {
-    auto v = raw(i);
-    if (v.size() != 8) return Date{};
-    return dbf::decodeDate(v.data());
+    const auto& m = *impl_;
+    if (size_t(i) >= m.info.size() || m.info[size_t(i)].width != 8) return Date{};
+    return dbf::decodeDate(m.cur + m.info[size_t(i)].offset);
 }
 
 Decimal Table::num(std::string_view name) const { return numAt(fieldIndex(name)); }
