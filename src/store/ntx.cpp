@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/clock.h"
 #include "store/bytes.h"
 
 namespace st {
@@ -250,7 +251,13 @@ Status Ntx::readHeader(bool initial) {
         if (got < sizeof h) return corrupt("header cut short");
         uint16_t v = bytes::get16(h + kVersion);
         uint32_t r = bytes::get32(h + kRoot), f = bytes::get32(h + kFree);
-        if (v != version_ || r != root_ || f != free_) {
+        // The counter is 16 bits: after a long pause it may have come round
+        // to the same value, so a cache that old is not trusted either (no
+        // station makes 65536 changes within a second).
+        double t = clock::monotonicSeconds();
+        bool old = t - lastCheck_ > 1.0;
+        lastCheck_ = t;
+        if (v != version_ || r != root_ || f != free_ || old) {
             dropCache();
             version_ = v;
             root_ = r;

@@ -38,8 +38,9 @@
 // Sharing: all access runs inside a bracket (beginRead/beginWrite ... end).
 // On a shared index the bracket holds the index lock (see platform/lock.h),
 // re-reads the header, and drops every cached page when the version, root or
-// free chain changed; end() of a write writes the changed pages, then the
-// header with the version counter advanced.
+// free chain changed (or the last look is over a second old, as the 16-bit
+// counter may have come round); end() of a write writes the changed pages,
+// then the header with the version counter advanced.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -194,6 +195,7 @@ private:
     uint16_t version_ = 0;
     uint32_t root_ = 0, free_ = 0;
     uint64_t fileEnd_ = 0;
+    double lastCheck_ = 0;  // when the header was last compared (shared)
     bool inBracket_ = false, writing_ = false, changed_ = false;
     Status broken_;
     std::vector<std::unique_ptr<Page>> pages_;
