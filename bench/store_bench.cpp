@@ -119,13 +119,18 @@ int main(int argc, char** argv) {
     }
     std::vector<Decimal> amounts(1000);
     for (auto& a : amounts) a = Decimal::fromCents(long(rng() % 100000000) - 1000000);
+    std::vector<std::string> docs(997);
+    for (size_t i = 0; i < docs.size(); ++i) docs[i] = "FV/" + std::to_string(rng() % 100000) + "/26";
+    std::vector<Date> dayPool(1000);
+    for (auto& d : dayPool) d = Date::of(2000 + int(rng() % 26), 1 + int(rng() % 12), 1 + int(rng() % 28));
 
     std::unique_ptr<Table> t;
     check(Table::open(dbf, OpenMode::Exclusive, &t), "open");
     check(t->createIndex(ntx, "indeks+rok"), "index");
     const auto& fields = t->fields();
 
-    // 1. Appends filling every field, index kept up.
+    // 1. Appends filling every field, index kept up (the values are made
+    // beforehand, so that only the table layer is timed).
     Timer timer;
     for (long i = 0; i < n; ++i) {
         if (!t->appendBlank()) check(t->lastError(), "append");
@@ -135,8 +140,8 @@ int main(int argc, char** argv) {
             if (f == 0) st = t->put(fd.name, indeks[size_t(i)]);
             else if (f == 1) st = t->put(fd.name, rok[size_t(i)]);
             else if (fd.type == 'N') st = t->put(fd.name, fd.width == 6 ? Decimal::fromCents(long(i % 10000)) : amounts[size_t(i + long(f)) % amounts.size()]);
-            else if (fd.type == 'D') st = t->put(fd.name, Date::of(2000 + int(i % 26), 1 + int(f % 12), 1 + int(i % 28)));
-            else st = t->put(fd.name, "FV/" + std::to_string(i));
+            else if (fd.type == 'D') st = t->put(fd.name, dayPool[size_t(i + long(f)) % dayPool.size()]);
+            else st = t->put(fd.name, docs[size_t(i + long(f)) % docs.size()]);
             check(st, "put");
         }
         t->unlock();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -86,16 +87,25 @@ struct Table::Impl {
 
     static bool packName(std::string_view name, uint64_t* a, uint64_t* b) {
         size_t s = 0, e = name.size();
-        while (s < e && name[s] == ' ') ++s;
-        while (e > s && name[e - 1] == ' ') --e;
-        if (e == s || e - s > 10) return false;
-        unsigned char buf[16] = {0};
-        for (size_t i = s; i < e; ++i) {
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            buf[i - s] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+        if (e == 0 || e > 10 || name[0] == ' ' || name[e - 1] == ' ') {
+            while (s < e && name[s] == ' ') ++s;
+            while (e > s && name[e - 1] == ' ') --e;
+            if (e == s || e - s > 10) return false;
         }
-        std::memcpy(a, buf, 8);
-        std::memcpy(b, buf + 8, 8);
+        unsigned char buf[16] = {0};
+        std::memcpy(buf, name.data() + s, e - s);
+        uint64_t w[2];
+        std::memcpy(w, buf, 16);
+        for (uint64_t& x : w) {
+            // Lower-case ASCII letters to upper case, eight at a time.
+            const uint64_t hi = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+            uint64_t ge_a = (x | hi) - ones * 'a';          // high bit: byte >= 'a'
+            uint64_t gt_z = (x | hi) - ones * ('z' + 1);    // high bit: byte > 'z'
+            uint64_t lower = ge_a & ~gt_z & ~x & hi;         // ASCII bytes in a..z
+            x -= lower >> 2;                                 // minus 0x20
+        }
+        *a = w[0];
+        *b = w[1];
         return true;
     }
     static size_t nameHash(uint64_t a, uint64_t b) {
@@ -275,9 +285,23 @@ struct Table::Impl {
 
     // ------------------------------------------------------------ writing
 
+    // Today's date for the header, asked of the clock at most once a second
+    // (unless fixed by ST_TODAY, which is read every time).
+    Date todayValue;
+    double todayAt = -10;
+    Date todayCached() {
+        if (std::getenv("ST_TODAY")) return clock::today();
+        double t = clock::monotonicSeconds();
+        if (t - todayAt > 1.0) {
+            todayValue = clock::today();
+            todayAt = t;
+        }
+        return todayValue;
+    }
+
     Status writeHeaderCount(uint32_t c) {
         uint8_t h[7];
-        Date today = clock::today();
+        Date today = todayCached();
         dbf::encodeDate(h, today);
         bytes::put32(h + 3, c);
         Status st = file.write(dbf::kUpdated, h, sizeof h);
@@ -286,7 +310,7 @@ struct Table::Impl {
     }
 
     Status touchDate() {
-        Date today = clock::today();
+        Date today = todayCached();
         if (today == lastDate) return Status::Ok();
         uint8_t h[3];
         dbf::encodeDate(h, today);
