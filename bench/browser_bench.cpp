@@ -27,7 +27,7 @@
 #include "browser/browser.h"
 #include "platform/terminal.h"
 #include "screen/codepage.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
 #include "store/areas.h"

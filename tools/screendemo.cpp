@@ -18,7 +18,7 @@
 #include "screen/codepage.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 

@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/strfun.h"
 #include "store/areas.h"

@@ -10,7 +10,7 @@
 #include "platform/fs.h"
 #include "screen/grid.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "store/netuse.h"

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "store/areas.h"

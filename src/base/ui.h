@@ -31,7 +31,7 @@ public:
     // Waits up to `ms` milliseconds; true when a key press ended the wait
     // (the key is consumed and becomes the last key read).
     virtual bool pause(int ms) = 0;
-    // The key last read by the program (0 = none).  Key codes: see screen/keys.h.
+    // The key last read by the program (0 = none).  Key codes: see platform/keys.h.
     virtual int lastKey() const = 0;
 
     // A line of progress text written on the next screen row (backup file names).

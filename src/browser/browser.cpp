@@ -13,7 +13,7 @@
 #include "base/ui.h"
 #include "platform/fs.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
 #include "screen/window.h"

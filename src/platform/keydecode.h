@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/keys.h"
+#include "platform/keys.h"
 
 namespace st {
 

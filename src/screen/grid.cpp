@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/keys.h"
+#include "platform/keys.h"
 
 namespace st {
 

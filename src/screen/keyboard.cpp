@@ -1,6 +1,6 @@
 #include "screen/keyboard.h"
 
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 
 namespace st {

@@ -2,7 +2,7 @@
 
 #include "screen/codepage.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 
 namespace st {

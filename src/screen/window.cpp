@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 
 namespace st {

@@ -21,7 +21,7 @@
 #include "base/ui.h"
 #include "platform/terminal.h"
 #include "screen/codepage.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "store/netuse.h"

@@ -8,7 +8,7 @@
 #include "platform/terminal.h"
 #include "screen/codepage.h"
 #include "screen/keyboard.h"
-#include "screen/keys.h"
+#include "platform/keys.h"
 #include "screen/screen.h"
 
 namespace st::screentest {
