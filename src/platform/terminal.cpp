@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "base/utf8.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,24 +22,6 @@ namespace st {
 namespace {
 
 constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void appendUtf8Char(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void appendSgr(std::string& out, std::uint8_t attr) {
     int fg = attr & 15, bg = attr >> 4;
@@ -82,7 +66,7 @@ std::string FrameEncoder::encode(const Frame& f) {
                 appendSgr(out, cell.attr);
                 attr = cell.attr;
             }
-            appendUtf8Char(out, cell.ch == 0 ? U' ' : glyphs_[cell.ch]);
+            appendUtf8(out, cell.ch == 0 ? U' ' : glyphs_[cell.ch]);
             curR = r;
             curC = c + 1;
             if (curC >= f.cols) curR = -1;  // at the right edge the position is uncertain

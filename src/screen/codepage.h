@@ -14,6 +14,7 @@
 // The data conversions between the two code pages (STOLPL, USUNPL) are not
 // here: they live with the application and work on table fields.
 #pragma once
+#include "base/utf8.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,7 +62,5 @@ private:
     std::array<std::uint8_t, 256> upper_{}, lower_{};
 };
 
-// Encodes one character as UTF-8 (appended to `out`).
-void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace st
