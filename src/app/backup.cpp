@@ -1,4 +1,5 @@
 #include "app/backup.h"
+#include "base/text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,69 +21,19 @@ constexpr int kZipLevel = 8;
 // A temporary archive older than this was left by a backup that was killed.
 constexpr time_t kStaleTempSeconds = 24 * 60 * 60;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = upperAscii(c);
-    return out;
-}
 
 std::string join(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir == ".") return name;
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The entry of `dir` named `name` in any case (an exact match preferred);
-// empty when there is none.
-std::string entryAnyCase(const std::string& dir, const std::string& name) {
-    struct stat sb;
-    if (::lstat(join(dir, name).c_str(), &sb) == 0) return name;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (struct dirent* e = ::readdir(d)) {
-        if (sameName(e->d_name, name)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
 // The path under `base` of a name the program uses ("ZIP_ST\20200315.ZIP"):
 // normalised, each part that exists on disk in another case taken as it is.
 // `exists` says whether the whole path exists.
 std::string locate(const std::string& base, std::string_view programName, bool* exists) {
-    std::string rel = fs::normalize(programName);
-    std::string path = base.empty() ? "." : base;
-    bool all = true;
-    size_t pos = 0;
-    while (pos <= rel.size()) {
-        size_t slash = rel.find('/', pos);
-        std::string part = rel.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
-        if (!part.empty() && part != ".") {
-            std::string onDisk = all ? entryAnyCase(path, part) : std::string();
-            if (onDisk.empty()) {
-                all = false;
-                onDisk = part;
-            }
-            path = join(path, onDisk);
-        }
-        if (slash == std::string::npos) break;
-        pos = slash + 1;
-    }
-    if (exists) *exists = all;
-    return path;
+    std::string found = fs::findIn(base, programName);
+    if (exists) *exists = !found.empty();
+    return found.empty() ? fs::resolveIn(base, programName) : found;
 }
 
 std::string dirOf(const std::string& path) {
@@ -125,7 +76,7 @@ Status writeArchive(const std::string& dataDir, std::string_view archiveName, in
         total += g.files.size();
         for (const std::string& f : g.files) memberNames.push_back(g.prefix + f);
     }
-    const std::string shown = upper(std::string(archiveName) + ".ZIP");
+    const std::string shown = upperAscii(std::string(archiveName) + ".ZIP");
     if (total == 0) return Status::NotFound(shown + ": no file to put in it");
 
     bool exists = false;
@@ -219,9 +170,7 @@ std::vector<std::string> listMatching(const std::string& dir, std::string_view m
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-        std::string la = a, lb = b;
-        for (char& c : la) c = lowerAscii(c);
-        for (char& c : lb) c = lowerAscii(c);
+        const std::string la = lowerAscii(a), lb = lowerAscii(b);
         return la != lb ? la < lb : a < b;
     });
     return out;

@@ -1,4 +1,6 @@
 #include "app/codepage.h"
+#include "base/text.h"
+#include "platform/fs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -48,31 +50,14 @@ std::string capitalsIn(PolishCodePage page) {
     return s;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The path of a regular file of `dir` whose name matches `name` in any case;
 // empty when there is none.
 std::string findFile(const std::string& dir, std::string_view name) {
-    std::string d = dir.empty() ? "." : dir;
-    DIR* h = ::opendir(d.c_str());
-    if (!h) return {};
-    std::string found;
-    while (struct dirent* e = ::readdir(h)) {
-        std::string_view n = e->d_name;
-        if (n.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < n.size() && same; ++i) same = lowerAscii(n[i]) == lowerAscii(name[i]);
-        if (!same) continue;
-        std::string path = d + "/" + std::string(n);
-        struct stat sb;
-        if (::stat(path.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode)) {
-            found = path;
-            break;
-        }
-    }
-    ::closedir(h);
-    return found;
+    std::string path = fs::findIn(dir, name);
+    struct stat sb;
+    if (path.empty() || ::stat(path.c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return {};
+    return path;
 }
 
 std::string upper(std::string_view s) {

@@ -1,4 +1,5 @@
 #include "app/zipwriter.h"
+#include "base/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,16 +57,6 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 Status preadAll(int fd, void* buf, size_t n, uint64_t off, const std::string& name) {
     auto* p = static_cast<unsigned char*>(buf);
@@ -343,7 +334,7 @@ Status ZipWriter::copyMembersOf(const std::string& archive, const std::vector<st
         pos += recLen;
         if (m.packed == 0xFFFFFFFF || m.size == 0xFFFFFFFF || localAt == 0xFFFFFFFF)
             return failed(Status::Invalid(archive + ": a ZIP64 archive, which cannot be added to"));
-        bool skip = std::any_of(except.begin(), except.end(), [&](const std::string& n) { return sameName(n, m.name); });
+        bool skip = std::any_of(except.begin(), except.end(), [&](const std::string& n) { return equalsIgnoreCase(n, m.name); });
         if (skip) continue;
 
         unsigned char loc[kLocalSize];

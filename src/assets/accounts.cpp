@@ -1,4 +1,5 @@
 #include "assets/accounts.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <string>
@@ -33,10 +34,6 @@ bool searchChar(int k) {
     return std::string_view("@#*+-^").find(c) != std::string_view::npos;
 }
 
-char upperAscii(int k) {
-    char c = static_cast<char>(k);
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // The first postable account beginning with `text`; true when found (pk then
 // stands on it), otherwise pk is left where it was.
@@ -138,7 +135,7 @@ bool FUNPK_F(App& app, std::string_view kind) {
             showSearch();
         } else if (searchChar(k)) {
             if (static_cast<int>(search.size()) < kSearchMax) {
-                const std::string longer = search + upperAscii(k);
+                const std::string longer = search + upperAscii(static_cast<char>(k));
                 if (seekPostable(*pk, longer)) search = longer;
             }
             showSearch();

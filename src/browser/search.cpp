@@ -1,4 +1,5 @@
 #include "browser/search.h"
+#include "base/text.h"
 
 #include "store/table.h"
 
@@ -28,8 +29,7 @@ bool IncrementalSearch::backspace(Table& t) {
 }
 
 bool IncrementalSearch::type(Table& t, char ch) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    const char c = upperAscii(ch);
     const bool full = text_.size() >= kMaxLength;
     std::string key = full ? text_ : text_ + static_cast<char>(c);
     bool found = seekOrReturn(t, key);

@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "base/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,15 +15,6 @@ namespace st::fs {
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
 
 bool existsExactly(const std::string& path) {
     struct stat sb;
@@ -39,7 +31,7 @@ std::string matchInDir(const std::string& dir, const std::string& component) {
     if (!d) return {};
     std::string found;
     while (struct dirent* e = ::readdir(d)) {
-        if (sameIgnoringCase(e->d_name, component)) {
+        if (equalsIgnoreCase(e->d_name, component)) {
             found = dir + e->d_name;
             break;
         }
@@ -60,16 +52,18 @@ std::string normalize(std::string_view name) {
     return out;
 }
 
-std::string find(std::string_view name) {
+std::string findIn(const std::string& base, std::string_view name) {
     std::string path = normalize(name);
     if (path.empty()) return {};
-    if (existsExactly(path)) return path;
     std::string dir;
     size_t pos = 0;
     if (path[0] == '/') {
         dir = "/";
         pos = 1;
+    } else if (!base.empty() && base != ".") {
+        dir = base.back() == '/' ? base : base + "/";
     }
+    if (existsExactly(dir.empty() || pos == 1 ? path : dir + path)) return pos == 1 ? path : dir + path;
     while (pos <= path.size()) {
         size_t slash = path.find('/', pos);
         std::string component = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
@@ -89,16 +83,23 @@ std::string find(std::string_view name) {
     return dir;
 }
 
-std::string resolve(std::string_view name) {
-    std::string found = find(name);
+std::string find(std::string_view name) { return findIn("", name); }
+
+std::string resolveIn(const std::string& base, std::string_view name) {
+    std::string found = findIn(base, name);
     if (!found.empty()) return found;
     // A new file: its directory may still be on disk in another case.
     std::string path = normalize(name);
+    std::string prefix = path.empty() || path[0] == '/' || base.empty() || base == "."
+                             ? std::string()
+                             : (base.back() == '/' ? base : base + "/");
     size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    std::string dir = find(path.substr(0, slash));
-    return dir.empty() ? path : dir + path.substr(slash);
+    if (slash == std::string::npos || slash == 0) return prefix + path;
+    std::string dir = findIn(base, path.substr(0, slash));
+    return dir.empty() ? prefix + path : dir + path.substr(slash);
 }
+
+std::string resolve(std::string_view name) { return resolveIn("", name); }
 
 bool FILE_X(std::string_view name) {
     std::string noBlanks;

@@ -14,6 +14,9 @@
 
 namespace st::fs {
 
+// The forms below that take a `base` work under that directory instead of the
+// current one ("" or "." = the current directory); what they return includes it.
+
 // Surrounding blanks removed, ASCII letters in lower case, '\' turned into '/'.
 std::string normalize(std::string_view name);
 
@@ -21,10 +24,12 @@ std::string normalize(std::string_view name);
 // normalize) without regard to case, component by component; an exact match
 // is preferred.  Empty when there is none.
 std::string find(std::string_view name);
+std::string findIn(const std::string& base, std::string_view name);
 
 // find(name), or, when nothing on disk matches, normalize(name) with its
 // directory part as found on disk: the name to open, create or replace.
 std::string resolve(std::string_view name);
+std::string resolveIn(const std::string& base, std::string_view name);
 
 // True if the file exists, tested three ways: the name with all blanks
 // removed in upper case, the same in lower case, and the name as given in

@@ -1,4 +1,5 @@
 #include "store/areas.h"
+#include "base/text.h"
 
 #include "platform/fs.h"
 
@@ -6,16 +7,6 @@ namespace st {
 
 namespace {
 
-bool sameAlias(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Puts a table on its phantom end record (eof), whatever its order.
 void goEof(Table& t) {
@@ -44,7 +35,7 @@ bool WorkAreas::select(std::string_view alias) {
 
 int WorkAreas::areaOf(std::string_view alias) const {
     for (const auto& [area, slot] : slots_)
-        if (slot.table && sameAlias(slot.alias, alias)) return area;
+        if (slot.table && equalsIgnoreCase(slot.alias, alias)) return area;
     return 0;
 }
 

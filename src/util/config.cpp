@@ -1,4 +1,5 @@
 #include "util/config.h"
+#include "base/text.h"
 
 #include <unistd.h>
 
@@ -34,12 +35,6 @@ constexpr KeyRow kKeys[] = {
 
 constexpr const char* kSystem = "System";
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
 
 ConfigFatalHandler& fatalHandler() {
     static ConfigFatalHandler handler;

@@ -1,4 +1,5 @@
 #include "util/ini.h"
+#include "base/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,14 +18,7 @@ namespace {
 // A settings file is a few hundred bytes; anything far bigger is not one.
 constexpr size_t kMaxFileSize = 1 << 20;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
-}
+bool sameText(std::string_view a, std::string_view b) { return equalsIgnoreCase(a, b); }
 
 bool blankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
