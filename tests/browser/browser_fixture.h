@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "common/fixtures.h"
+#include "common/register.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "browser/browser.h"
@@ -39,12 +41,8 @@ struct AssetRow {
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/st-browser-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-        setenv("ST_TODAY", "2020-03-15", 1);
+        tmp_ = std::make_unique<testkit::TempDataDir>("browser", "2020-03-15");
+        dir_ = tmp_->path();
         scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
         ui_ = std::make_unique<ScreenUi>(*scr_);
         app_ = std::make_unique<App>(App{state_, areas_, *ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
@@ -52,10 +50,7 @@ protected:
     void TearDown() override {
         browser_.reset();
         areas_.closeAll();
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        unsetenv("ST_TODAY");
+        tmp_.reset();
     }
 
     void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
@@ -64,14 +59,7 @@ protected:
     void openTables() {
         initRunVariables(*app_);
         state_.M_ROK = "2020";
-        const std::pair<int, const char*> tables[] = {{area::ROK, "st_ROK"}, {area::ROK_P, "st_ROK_p"}, {area::ST, "st"}};
-        const char* aliases[] = {"rok", "rok_p", "st"};
-        for (int i = 0; i < 3; ++i) {
-            areas_.select(tables[i].first);
-            OpenContext ctx = openContext(*app_, tables[i].first);
-            ctx.initRok = nullptr;
-            ASSERT_TRUE(OTWARCIEBAZY(ctx, tables[i].second, aliases[i]));
-        }
+        testkit::openRegister(*app_);
     }
 
     void add(const AssetRow& r) {
@@ -118,7 +106,7 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::filesystem::path old_;
+    std::unique_ptr<testkit::TempDataDir> tmp_;
 };
 
 }  // namespace st::browsertest

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "common/fixtures.h"
+#include "common/register.h"
 #include "app/startup.h"
 #include "app/state.h"
 #include "assets/depreciation.h"
@@ -30,34 +32,14 @@
 
 namespace st::formstest {
 
-// A record as (field, value) pairs; N fields take decimal text, D fields
-// yyyymmdd.
-using Row = std::vector<std::pair<std::string, std::string>>;
-
-inline void fillRow(Table& t, const Row& row) {
-    for (const auto& [name, value] : row) {
-        const FieldDef* f = t.field(name);
-        ASSERT_NE(f, nullptr) << name;
-        Status s;
-        if (f->type == 'N')
-            s = t.put(name, Decimal::of(value));
-        else if (f->type == 'D')
-            s = t.put(name, Date::fromDtos(value));
-        else
-            s = t.put(name, value);
-        ASSERT_TRUE(s.ok()) << name << ": " << s.message();
-    }
-}
+using testkit::fillRow;
+using testkit::Row;
 
 class FormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/st-forms-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-        setenv("ST_TODAY", "2020-03-15", 1);
+        tmp_ = std::make_unique<testkit::TempDataDir>("forms", "2020-03-15");
+        dir_ = tmp_->path();
         setLockSleep([](int) {});
         scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
         app_ = std::make_unique<App>(App{state_, areas_, ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
@@ -65,10 +47,7 @@ protected:
     void TearDown() override {
         areas_.closeAll();
         setLockSleep({});
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        unsetenv("ST_TODAY");
+        tmp_.reset();
     }
 
     void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
@@ -77,15 +56,7 @@ protected:
     void openTables() {
         initRunVariables(*app_);
         state_.HH = "20\\03";
-        const std::pair<int, const char*> tables[] = {
-            {area::ROK, "st_ROK"}, {area::ROK_P, "st_ROK_p"}, {area::ST, "st"}};
-        const char* aliases[] = {"rok", "rok_p", "st"};
-        for (int i = 0; i < 3; ++i) {
-            areas_.select(tables[i].first);
-            OpenContext ctx = openContext(*app_, tables[i].first);
-            ctx.initRok = nullptr;
-            ASSERT_TRUE(OTWARCIEBAZY(ctx, tables[i].second, aliases[i]));
-        }
+        testkit::openRegister(*app_);
         state_.DAC_KONTA = st()->hasField("WN_000");
         areas_.select(area::ST);
     }
@@ -152,7 +123,7 @@ protected:
     std::filesystem::path dir_;
 
 private:
-    std::filesystem::path old_;
+    std::unique_ptr<testkit::TempDataDir> tmp_;
 };
 
 }  // namespace st::formstest

@@ -4,21 +4,6 @@
 
 namespace st::testing {
 
-void fillRow(Table& t, const Row& row) {
-    for (const auto& [name, value] : row) {
-        const FieldDef* f = t.field(name);
-        ASSERT_NE(f, nullptr) << name;
-        Status s;
-        if (f->type == 'N')
-            s = t.put(name, Decimal::of(value));
-        else if (f->type == 'D')
-            s = t.put(name, Date::fromDtos(value));
-        else
-            s = t.put(name, value);
-        ASSERT_TRUE(s.ok()) << name << ": " << s.message();
-    }
-}
-
 void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
     Status s = Table::create(path, fields);
     ASSERT_TRUE(s.ok()) << path << ": " << s.message();

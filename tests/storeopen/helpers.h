@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ui.h"
+#include "common/fixtures.h"
 #include "store/table.h"
 
 namespace st::testing {
@@ -20,22 +21,12 @@ namespace st::testing {
 // Makes a fresh directory and works in it for the test's duration.
 class DataDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/storeopen-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
+    void SetUp() override { tmp_ = std::make_unique<testkit::TempDataDir>("storeopen"); }
+    void TearDown() override { tmp_.reset(); }
+    const std::filesystem::path& dir() const { return tmp_->path(); }
 
 private:
-    std::filesystem::path old_, dir_;
+    std::unique_ptr<testkit::TempDataDir> tmp_;
 };
 
 // RecordingUi that also records saved blocks and lets a test act on pauses
@@ -99,11 +90,8 @@ inline std::unique_ptr<Table> openTable(const std::string& path, OpenMode mode =
     return t;
 }
 
-// A record as (field, value) pairs; values are written as text (numbers are
-// parsed into Decimals for N fields, dates as yyyymmdd for D fields).
-using Row = std::vector<std::pair<std::string, std::string>>;
-
-void fillRow(Table& t, const Row& row);
+using testkit::fillRow;
+using testkit::Row;
 
 // Creates `path` with `fields` and appends `rows`.
 void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Row>& rows);
