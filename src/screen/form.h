@@ -1,5 +1,5 @@
 // Modal input forms: labelled fields at given positions, read one after the
-// other (the legacy @ ... SAY ... GET ... VALID ... WHEN, READ).
+// other, each with an optional check on leaving and a condition for entering.
 //
 //   Form f(scr);
 //   scr.setColor("GR/N,W+/GR");                     // labels, fields
@@ -193,7 +193,7 @@ public:
     Field* activeField();           // its field with the cursor
     int activeIndex() const { return cur_; }
     // Ends read() at once as if Esc were pressed, without assigning the
-    // active field (the legacy CLEAR GETS).
+    // active field.
     void terminate() { killed_ = true; }
     // Redraws every field from its variable.
     void redisplay();

@@ -1,5 +1,5 @@
-// The grid widget: a scrolling table of rows and columns over a data source
-// (the legacy TBrowse).  The same grid serves the asset table, the group
+// The grid widget: a scrolling table of rows and columns over a data
+// source.  The same grid serves the asset table, the group
 // dictionary and the chart of accounts: the rows come from a GridSource.
 //
 //   class AssetRows : public GridSource { ... };   // over area 11
@@ -90,7 +90,7 @@ public:
     Attr pairAttr(int pair) const;  // pair 1 = cells, 2 = current cell...
     void setFreeze(int n) { freeze_ = n; }
 
-    // Current column (1-based, as the legacy colPos) and row on the screen
+    // Current column (1-based) and row on the screen
     // (1-based among the data rows).
     int colPos() const { return colPos_; }
     void setColPos(int c);

@@ -4,7 +4,7 @@
 // Reading:
 //   inkey(ms)     one key, waiting up to ms milliseconds (0: only look, -1:
 //                 without limit); key::None when none came.  Hot keys are NOT
-//                 run here: the key is returned as it is (the legacy INKEY).
+//                 run here: the key is returned as it is.
 //   waitKey()     waits without limit, runs hot keys (below) and returns the
 //                 first key that is not one: the wait of forms and menus.
 //   pause(ms)     waits up to ms (0 = without limit) for any key; a key ends
@@ -12,14 +12,14 @@
 //                 Returns true when a key ended it.  The message window's
 //                 timed forms use it.
 // Every key read sets lastKey(); a wait that runs out keeps the previous
-// value, as the legacy LASTKEY does.  The screen is flushed before every wait.
+// value.  The screen is flushed before every wait.
 //
-// Feeding (the legacy KEYBOARD): feed() puts keys at the end of the queue, as
+// Feeding: feed() puts keys at the end of the queue, as
 // if typed after everything already typed; they are read before the terminal
 // is asked again.  clear() empties the queue and drops what the terminal
 // already holds (typeahead).
 //
-// Hot keys (the legacy SET KEY): setHotKey(key, action) binds an action to a
+// Hot keys: setHotKey(key, action) binds an action to a
 // key; wherever the program waits in a form or a menu (waitKey), pressing the
 // key runs the action instead of handing the key over, and the wait goes on.
 // A hot key's action usually removes its own binding for its duration so it

@@ -47,7 +47,7 @@ private:
     std::vector<MenuItem> items_;
 };
 
-// One-call form: the legacy "@ r,c PROMPT ... MENU TO".
+// One-call form: items placed and chosen in one call.
 int MENU_TO(Screen& scr, const std::vector<MenuItem>& items, int start = 1);
 
 }  // namespace st

@@ -96,7 +96,7 @@ public:
     void setIsColor(bool c) { color_ = c; }
 
     // Writing.  `say*` write in the standard colour (or `attr`) and leave the
-    // cursor after the text, as the legacy @ ... SAY did.
+    // cursor after the text.
     void say(int row, int col, std::string_view utf8);
     void say(int row, int col, std::string_view utf8, Attr attr);
     void sayData(int row, int col, std::string_view bytes);
@@ -106,7 +106,7 @@ public:
     // Changes the colour of cells without touching their characters.
     void paint(int top, int left, int bottom, int right, Attr attr);
     // Writes on the next line (row after the cursor, column 0), scrolling the
-    // screen up when the cursor is on the last row: the legacy "?" output.
+    // screen up when the cursor is on the last row.
     void qout(std::string_view utf8);
 
     // Clearing: blanks in the standard colour (or `attr`).
