@@ -53,10 +53,10 @@ std::string randomBytes(size_t n, unsigned seed) {
 // A table-like file: fixed-width records of mostly repeated text.
 std::string tableBytes(size_t records, int salt) {
     std::string s;
-    char rec[129];
+    char rec[512];
     for (size_t i = 0; i < records; ++i) {
-        std::snprintf(rec, sizeof rec, " %08zu Srodek trwaly nr %-10zu grupa %03d %12.2f 20200315%-60s", i,
-                      i * 7 + size_t(salt), int(i % 9), double(i) * 13.5, "");
+        std::snprintf(rec, sizeof rec, " %08zu Srodek trwaly nr %-10zu grupa %03d %12zu.50 20200315%-60s", i,
+                      i * 7 + size_t(salt), int(i % 9), i * 13, "");
         s.append(rec, 128);
     }
     return s;
@@ -218,7 +218,9 @@ TEST_F(Backup, DailyArchiveIsReadByIndependentTools) {
         EXPECT_EQ(gsz, esz) << en;
         EXPECT_EQ(gcrc, ecrc) << en;
         EXPECT_EQ(gsame, "True") << en;
-        if (!edate.empty()) EXPECT_EQ(gdate, edate) << en;
+        if (!edate.empty()) {
+            EXPECT_EQ(gdate, edate) << en;
+        }
     }
     EXPECT_FALSE(std::getline(gl, g)) << got;
     // What the report says agrees with the files.
@@ -395,7 +397,9 @@ TEST_F(Backup, ZipPmStartsOrAddsToAnArchive) {
     std::string got = pythonListing(path("arch/kopia.zip"), dir);
     EXPECT_NE(got.find("st.ntx 11 " + hex8(crcOf("nowy indeks"))), std::string::npos) << got;
     EXPECT_EQ(got.find("False"), std::string::npos) << got;
-    if (haveTool("unzip")) EXPECT_EQ(run("unzip -tq '" + path("arch/kopia.zip") + "'").code, 0);
+    if (haveTool("unzip")) {
+        EXPECT_EQ(run("unzip -tq '" + path("arch/kopia.zip") + "'").code, 0);
+    }
 
     // Mode 0 again: a new archive in place of the old one.
     ui.said.clear();

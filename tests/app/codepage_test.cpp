@@ -61,7 +61,9 @@ TEST(Stolpl, OnlyTheLettersOfThePageChange) {
         const std::string& letters = (item == 1 || item == 3) ? kMazovia : kLatin2;
         for (int b = 0; b < 256; ++b) {
             std::string in(1, char(b));
-            if (letters.find(char(b)) == std::string::npos) EXPECT_EQ(stolplConvert(in, item), in) << item << " " << b;
+            if (letters.find(char(b)) == std::string::npos) {
+                EXPECT_EQ(stolplConvert(in, item), in) << item << " " << b;
+            }
         }
     }
 }
