@@ -50,7 +50,7 @@ std::string cellText(const Table& t, const GridColumn& col) {
             break;
         }
         case 'D': v = t.date(f.name).dmy(); break;
-        case 'L': v = t.str(f.name).empty() ? " " : (t.logical(f.name) ? "T" : "F"); break;
+        case 'L': v.assign(1, t.str(f.name).empty() ? ' ' : (t.logical(f.name) ? 'T' : 'F')); break;
         default: v = t.str(f.name); break;
     }
     // Numbers stay right-aligned under a heading that is wider than they are.
