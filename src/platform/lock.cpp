@@ -1,15 +1,101 @@
 #include "platform/lock.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace st {
+
+// ---------------------------------------------------------------- guarded copies
+
+namespace {
+
+thread_local sigjmp_buf* tlGuard = nullptr;
+struct sigaction previousBus;
+
+void onBus(int sig, siginfo_t* info, void* ctx) {
+    if (sigjmp_buf* g = tlGuard) {
+        tlGuard = nullptr;
+        siglongjmp(*g, 1);
+    }
+    // Not a guarded copy: whatever handled it before, or the default (end).
+    if ((previousBus.sa_flags & SA_SIGINFO) && previousBus.sa_sigaction) {
+        previousBus.sa_sigaction(sig, info, ctx);
+        return;
+    }
+    if (previousBus.sa_handler != SIG_DFL && previousBus.sa_handler != SIG_IGN) {
+        previousBus.sa_handler(sig);
+        return;
+    }
+    signal(SIGBUS, SIG_DFL);
+    raise(SIGBUS);
+}
+
+std::once_flag busOnce;
+bool busReady = false;
+
+void installBus() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = onBus;
+    sigemptyset(&sa.sa_mask);
+    // SA_NODEFER: the handler leaves by siglongjmp without restoring the
+    // mask, so SIGBUS must not stay blocked afterwards.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    busReady = sigaction(SIGBUS, &sa, &previousBus) == 0;
+}
+
+__attribute__((noinline)) bool guardedCopy(void* dst, const void* src, size_t n) {
+    sigjmp_buf env;
+    if (sigsetjmp(env, 0) != 0) return false;
+    tlGuard = &env;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (n == 2 && ((reinterpret_cast<uintptr_t>(dst) | reinterpret_cast<uintptr_t>(src)) & 1) == 0)
+        // One aligned load and store: a 16-bit counter is never seen half-written.
+        *static_cast<volatile uint16_t*>(dst) = *static_cast<const volatile uint16_t*>(src);
+    else
+        std::memcpy(dst, src, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    tlGuard = nullptr;
+    return true;
+}
+
+bool localType(long t) {
+    switch (static_cast<unsigned long>(t) & 0xFFFFFFFFul) {
+        case EXT4_SUPER_MAGIC:      // ext2, ext3, ext4
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case 0xF2F52010ul:          // f2fs
+        case 0x2FC12FC1ul:          // zfs
+        case OVERLAYFS_SUPER_MAGIC:
+        case REISERFS_SUPER_MAGIC:
+        case 0x3153464Aul:          // jfs
+        case 0xCA451A4Eul:          // bcachefs
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool copyFromMapping(void* dst, const void* src, size_t n) {
+    std::call_once(busOnce, installBus);
+    if (!busReady) return false;
+    return guardedCopy(dst, src, n);
+}
 
 LockedFile::~LockedFile() { close(); }
 
@@ -34,6 +120,8 @@ Status LockedFile::open(const std::string& path, bool allowReadOnly, bool create
 }
 
 void LockedFile::close() {
+    dropView();
+    viewOn_ = false;
     if (map_) {
         munmap(map_, capacity_);
         map_ = nullptr;
@@ -54,6 +142,10 @@ Status LockedFile::read(uint64_t offset, void* dst, size_t length, size_t* got) 
         size_t n = offset >= logical_ ? 0 : size_t(std::min<uint64_t>(length, logical_ - offset));
         std::memcpy(dst, map_ + offset, n);
         *got = n;
+        return Status::Ok();
+    }
+    if (viewOn_ && viewRead(offset, dst, length)) {
+        *got = length;
         return Status::Ok();
     }
     auto p = static_cast<char*>(dst);
@@ -107,6 +199,49 @@ Status LockedFile::size(uint64_t* out) {
     if (fd_ < 0 || fstat(fd_, &sb) != 0) return Status::Io(path_ + ": stat failed: " + std::strerror(errno));
     *out = uint64_t(sb.st_size);
     return Status::Ok();
+}
+
+bool LockedFile::local() const {
+    struct statfs fs;
+    if (fd_ < 0 || fstatfs(fd_, &fs) != 0) return false;
+    return localType(long(fs.f_type));
+}
+
+void LockedFile::enableView() {
+    if (fd_ < 0 || map_ || viewOn_ || !local()) return;
+    std::call_once(busOnce, installBus);
+    viewOn_ = busReady;
+}
+
+void LockedFile::dropView() {
+    if (view_) munmap(const_cast<char*>(view_), viewSize_);
+    view_ = nullptr;
+    viewSize_ = 0;
+}
+
+// Copies through the view; false when the bytes lie past the end of the
+// file (the caller reads with pread and sees the short read) or the view
+// failed (then it is turned off for good).
+bool LockedFile::viewRead(uint64_t offset, void* dst, size_t length) {
+    if (offset + length > viewSize_) {
+        struct stat sb;
+        if (fstat(fd_, &sb) != 0) return false;
+        uint64_t size = uint64_t(sb.st_size);
+        if (offset + length > size) return false;
+        void* p = view_ ? mremap(const_cast<char*>(view_), viewSize_, size, MREMAP_MAYMOVE)
+                        : mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
+        if (p == MAP_FAILED) {
+            if (!view_) viewOn_ = false;  // no mapping support: stay with pread
+            return false;
+        }
+        view_ = static_cast<const char*>(p);
+        viewSize_ = size;
+    }
+    if (copyFromMapping(dst, view_ + offset, length)) return true;
+    // Cut short by another process: back to pread, which reports it.
+    dropView();
+    viewOn_ = false;
+    return false;
 }
 
 Status LockedFile::map() {

@@ -20,6 +20,17 @@
 // callers retry with their own pauses); the index lock waits, since its
 // holders keep it for microseconds.
 //
+// Reading without system calls: a shared open on a local file system (whose
+// page cache every process on the machine shares, so what one writes with
+// pwrite is at once visible in another's mapping) reads through a read-only
+// shared mapping of the file ("view") instead of pread.  The view never
+// reaches past the size last seen with fstat; it is widened (one fstat and a
+// remap) when a read reaches past it.  Should another process cut the file
+// short, a read of the vanished bytes faults (SIGBUS); that fault is caught,
+// the view is dropped and the read is made again with pread, which then sees
+// the short file as usual.  Network file systems never get a view: there,
+// only the locks make another station's writes visible.
+//
 // All locks are open-file-description locks (F_OFD_SETLK): they belong to
 // the descriptor that took them, so two opens of one file in one process
 // conflict like two stations, and closing some other descriptor of the same
@@ -43,6 +54,11 @@ constexpr off_t kAppend = kBase;
 constexpr off_t kIndex = kBase;
 inline off_t record(uint32_t recno) { return kBase + off_t(recno); }
 }  // namespace lockoff
+
+// Copies `n` bytes from a shared mapping.  False (nothing usable copied)
+// when the bytes are no longer backed by the file because another process
+// cut it short; the fault this raises is caught.
+bool copyFromMapping(void* dst, const void* src, size_t n);
 
 enum class LockKind { Shared, Exclusive };
 
@@ -85,6 +101,12 @@ public:
         return map_ && offset + length <= logical_ ? map_ + offset : nullptr;
     }
 
+    // Turns on the read-only view (see above) when the file lies on a local
+    // file system; does nothing otherwise.
+    void enableView();
+    bool hasView() const { return viewOn_; }
+    bool local() const;
+
     // One attempt: Busy when another open file description holds a
     // conflicting lock, Io for any other failure.  Taking a range already
     // held converts it to the new kind.
@@ -103,11 +125,16 @@ private:
         LockKind kind;
     };
     Status grow(uint64_t need);
+    bool viewRead(uint64_t offset, void* dst, size_t length);
+    void dropView();
     int fd_ = -1;
     bool readOnly_ = false;
     char* map_ = nullptr;
     uint64_t capacity_ = 0;  // mapped (and reserved) bytes
     uint64_t logical_ = 0;   // the file's size as written
+    bool viewOn_ = false;
+    const char* view_ = nullptr;
+    uint64_t viewSize_ = 0;  // mapped bytes of the view
     std::string path_;
     std::vector<Held> held_;
 };

@@ -1,10 +1,12 @@
 #include "store/ntx.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
@@ -34,6 +36,14 @@ Status writeAll(int fd, const void* data, size_t len, off_t off, const std::stri
     }
     return Status::Ok();
 }
+
+// A cache whose last comparison with the header is older than this is not
+// trusted even when the counter matches: the 16-bit counter may have come
+// round meanwhile (no station makes 32768 commits within 50 ms).
+constexpr double kCacheAge = 0.05;
+// A lock-free walk slower than this (the process was descheduled) is not
+// trusted either, for the same reason.
+constexpr double kPeekAge = 0.01;
 
 std::string hexOff(uint32_t off) {
     char buf[32];
@@ -137,7 +147,7 @@ Status Ntx::build(const std::string& path, const std::string& expr, int keySize,
 
     auto* h = reinterpret_cast<uint8_t*>(file.data());
     bytes::put16(h + kSignature, kSignatureStandard);
-    bytes::put16(h + kVersion, 1);
+    bytes::put16(h + kVersion, 2);  // even: no change in progress
     bytes::put32(h + kRoot, root);
     bytes::put32(h + kFree, 0);
     bytes::put16(h + kItemSize, uint16_t(itemSize));
@@ -190,6 +200,14 @@ Status Ntx::open(const std::string& path, OpenMode mode, std::unique_ptr<Ntx>* o
     if (x->exclusive_) {
         st = x->file_.map();
         if (!st) return st;
+    } else if (x->file_.local()) {
+        // Shared on a local file system: pages are read through the view and
+        // the header words through a mapping of the header page.
+        x->file_.enableView();
+        x->hdrWritable_ = !x->file_.readOnly();
+        void* p = mmap(nullptr, kPageSize, PROT_READ | (x->hdrWritable_ ? PROT_WRITE : 0), MAP_SHARED,
+                       x->file_.fd(), 0);
+        if (p != MAP_FAILED) x->hdrMap_ = static_cast<uint8_t*>(p);
     }
     *out = std::move(x);
     return Status::Ok();
@@ -197,6 +215,45 @@ Status Ntx::open(const std::string& path, OpenMode mode, std::unique_ptr<Ntx>* o
 
 Ntx::~Ntx() {
     if (inBracket_) end();
+    if (hdrMap_) munmap(hdrMap_, kPageSize);
+}
+
+// The counter, then (after it) the root and free pointers, from the mapped
+// header page; false when the page is gone (the file was cut short).
+bool Ntx::peekHeader(uint16_t* v, uint32_t* root, uint32_t* free) {
+    uint16_t raw;
+    if (!copyFromMapping(&raw, hdrMap_ + kVersion, 2)) return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint8_t rf[8];
+    if (!copyFromMapping(rf, hdrMap_ + kRoot, 8)) return false;
+    *v = bytes::get16(reinterpret_cast<const uint8_t*>(&raw));
+    *root = bytes::get32(rf);
+    *free = bytes::get32(rf + 4);
+    return true;
+}
+
+// Writes the counter, after the root and free pointers when `pointers`.
+Status Ntx::writeHeaderWords(uint16_t version, bool pointers) {
+    uint8_t rf[8], v[2];
+    bytes::put32(rf, root_);
+    bytes::put32(rf + 4, free_);
+    bytes::put16(v, version);
+    if (hdrMap_ && hdrWritable_) {
+        if (pointers) {
+            if (!copyFromMapping(hdrMap_ + kRoot, rf, 8)) return fail(Status::Io(path_ + ": index file cut short"));
+            std::atomic_thread_fence(std::memory_order_release);
+        }
+        uint16_t raw;
+        std::memcpy(&raw, v, 2);
+        if (!copyFromMapping(hdrMap_ + kVersion, &raw, 2)) return fail(Status::Io(path_ + ": index file cut short"));
+        std::atomic_thread_fence(std::memory_order_release);
+        return Status::Ok();
+    }
+    if (pointers) {
+        Status st = file_.write(kRoot, rf, 8);
+        if (!st) return st;
+    }
+    return file_.write(kVersion, v, 2);
 }
 
 Status Ntx::corrupt(const std::string& what) const {
@@ -244,18 +301,22 @@ Status Ntx::readHeader(bool initial) {
         root_ = bytes::get32(h + kRoot);
         free_ = bytes::get32(h + kFree);
     } else {
-        uint8_t h[12];
-        size_t got;
-        Status st = file_.read(0, h, sizeof h, &got);
-        if (!st) return st;
-        if (got < sizeof h) return corrupt("header cut short");
-        uint16_t v = bytes::get16(h + kVersion);
-        uint32_t r = bytes::get32(h + kRoot), f = bytes::get32(h + kFree);
-        // The counter is 16 bits: after a long pause it may have come round
-        // to the same value, so a cache that old is not trusted either (no
-        // station makes 65536 changes within a second).
+        uint16_t v;
+        uint32_t r, f;
+        if (!hdrMap_ || !peekHeader(&v, &r, &f)) {
+            uint8_t h[12];
+            size_t got;
+            Status st = file_.read(0, h, sizeof h, &got);
+            if (!st) return st;
+            if (got < sizeof h) return corrupt("header cut short");
+            v = bytes::get16(h + kVersion);
+            r = bytes::get32(h + kRoot);
+            f = bytes::get32(h + kFree);
+        }
+        // The counter is 16 bits: after a pause it may have come round to
+        // the same value, so a cache that old is not trusted either.
         double t = clock::monotonicSeconds();
-        bool old = t - lastCheck_ > 1.0;
+        bool old = t - lastCheck_ > kCacheAge;
         lastCheck_ = t;
         if (v != version_ || r != root_ || f != free_ || old) {
             dropCache();
@@ -264,8 +325,9 @@ Status Ntx::readHeader(bool initial) {
             free_ = f;
         }
         // Another station may have grown the file; its size matters only
-        // when a pointer reaches past what is known.
-        if (writing_ || root_ >= fileEnd_ || free_ >= fileEnd_) {
+        // when a pointer reaches past what is known (alloc() asks again
+        // before it adds a page at the end).
+        if (root_ >= fileEnd_ || free_ >= fileEnd_) {
             Status sz = file_.size(&fileEnd_);
             if (!sz) return sz;
         }
@@ -283,11 +345,30 @@ void Ntx::dropCache() {
 
 // ---------------------------------------------------------------- brackets
 
-Status Ntx::beginRead() {
+Status Ntx::beginRead(bool lockFree) {
     if (!broken_.ok()) return broken_;
     inBracket_ = true;
     writing_ = false;
+    lockFree_ = disturbed_ = false;
     if (exclusive_) return Status::Ok();
+    if (lockFree && hdrMap_) {
+        uint16_t v;
+        uint32_t r, f;
+        double t = clock::monotonicSeconds();
+        if (peekHeader(&v, &r, &f) && (v & 1) == 0 && r != 0 && r % kPageSize == 0 && r < fileEnd_ &&
+            f % kPageSize == 0 && f < fileEnd_ && (f == 0 || f >= uint32_t(kPageSize))) {
+            if (v != version_ || r != root_ || f != free_ || t - lastCheck_ > kCacheAge) {
+                dropCache();
+                version_ = v;
+                root_ = r;
+                free_ = f;
+            }
+            lastCheck_ = peekStart_ = t;
+            lockFree_ = true;
+            return Status::Ok();
+        }
+        // A change in progress (or an unusual header): the locked way.
+    }
     Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Shared);
     if (!st) {
         inBracket_ = false;
@@ -307,6 +388,8 @@ Status Ntx::beginWrite() {
     inBracket_ = true;
     writing_ = true;
     changed_ = false;
+    sized_ = false;
+    lockFree_ = disturbed_ = false;
     if (exclusive_) return Status::Ok();
     Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Exclusive);
     if (!st) {
@@ -323,6 +406,21 @@ Status Ntx::beginWrite() {
 
 Status Ntx::end() {
     if (!inBracket_) return Status::Ok();
+    if (lockFree_) {
+        // Valid only if no change began or ended meanwhile.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        uint16_t v;
+        uint32_t r, f;
+        bool same = peekHeader(&v, &r, &f) && v == version_ && r == root_ && f == free_ &&
+                    clock::monotonicSeconds() - peekStart_ < kPeekAge;
+        if (!same) {
+            dropCache();
+            disturbed_ = true;
+            lastCheck_ = 0;
+        }
+        inBracket_ = lockFree_ = false;
+        return Status::Ok();
+    }
     Status st;
     if (!broken_.ok()) {
         // A change stopped half-way: write none of it.
@@ -331,7 +429,13 @@ Status Ntx::end() {
     } else if (writing_ && changed_) {
         std::sort(dirty_.begin(), dirty_.end());
         dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+        // Odd: a change in progress (lock-free readers go to the lock).
+        if (!exclusive_ && (version_ & 1) == 0) {
+            st = writeHeaderWords(uint16_t(version_ + 1), false);
+            if (st) version_ = uint16_t(version_ + 1);
+        }
         for (uint32_t off : dirty_) {
+            if (!st) break;
             size_t idx = off / kPageSize;
             if (idx >= pages_.size() || !pages_[idx]) continue;
             Page* p = pages_[idx].get();
@@ -342,12 +446,19 @@ Status Ntx::end() {
         }
         dirty_.clear();
         if (st) {
-            version_ = uint16_t(version_ + 1);
-            uint8_t h[10];
-            bytes::put16(h, version_);
-            bytes::put32(h + 2, root_);
-            bytes::put32(h + 6, free_);
-            st = file_.write(kVersion, h, sizeof h);
+            // The next even value; pointers first, the counter last.
+            // (From an odd value, left by an older writer, the next even one.)
+            uint16_t next = uint16_t((version_ + 2) & ~1u);
+            if (exclusive_) {
+                uint8_t h[10];
+                bytes::put16(h, next);
+                bytes::put32(h + 2, root_);
+                bytes::put32(h + 6, free_);
+                st = file_.write(kVersion, h, sizeof h);
+            } else {
+                st = writeHeaderWords(next, true);
+            }
+            if (st) version_ = next;
         }
         if (!st) {
             fail(st);
@@ -428,6 +539,14 @@ Status Ntx::alloc(uint32_t* off, Page** out) {
             return corrupt("free list is damaged");
         free_ = next;
     } else {
+        if (!exclusive_ && !sized_) {
+            // Another station may have added pages since the size was seen.
+            uint64_t sz;
+            Status st = file_.size(&sz);
+            if (!st) return st;
+            if (sz > fileEnd_) fileEnd_ = sz;
+            sized_ = true;
+        }
         if (fileEnd_ >= 0xFFFFFC00u) return Status::NoSpace(path_ + ": index file too large");
         o = uint32_t(fileEnd_);
         fileEnd_ += kPageSize;

@@ -36,11 +36,30 @@
 // chain and are reused before the file grows.
 //
 // Sharing: all access runs inside a bracket (beginRead/beginWrite ... end).
-// On a shared index the bracket holds the index lock (see platform/lock.h),
-// re-reads the header, and drops every cached page when the version, root or
-// free chain changed (or the last look is over a second old, as the 16-bit
-// counter may have come round); end() of a write writes the changed pages,
-// then the header with the version counter advanced.
+// On a shared index a write bracket holds the index lock (see
+// platform/lock.h), re-reads the header, and drops every cached page when the
+// version, root or free chain changed (or the last look is over 50 ms old,
+// as the 16-bit counter may have come round).  end() of a write commits in
+// this order, so that the counter works as a sequence lock:
+//   1. the counter becomes odd ("change in progress": +1 when it was even);
+//   2. the changed pages are written;
+//   3. root and free-chain pointers are written;
+//   4. the counter becomes the next even value (+2 in all from an even one).
+// The counter thus still grows with every committed change; an odd value
+// left by a writer that was killed, or by another program's plain +1, only
+// sends readers to the locked path until the next commit.  On a local file
+// system the header page is mapped (shared, read/write when writable), so
+// the counter and pointers are read and written with single aligned loads
+// and stores and cost no system call; elsewhere they are read and written
+// with pread/pwrite under the lock.
+//
+// A read bracket asked for lock-free (beginRead(true)) on a mapped header
+// takes no lock: it notes the counter (it must be even), walks the cached
+// pages (pages it lacks are read through the file's view, see lock.h), and
+// end() checks that the counter and pointers are unchanged and the walk took
+// under 10 ms.  If not, disturbed() is true, the cache is dropped and the
+// caller repeats the work in a locked bracket (beginRead(false)), which is
+// how every read worked before and how it still works on network drives.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -125,9 +144,13 @@ public:
     // every later access returns it.
     const Status& broken() const { return broken_; }
 
-    Status beginRead();
+    Status beginRead(bool lockFree = false);
     Status beginWrite();
     Status end();
+    // After end() of a lock-free read: the index changed meanwhile, so what
+    // the bracket found does not count; repeat it with beginRead(false).
+    bool disturbed() const { return disturbed_; }
+    bool lockFreeBracket() const { return lockFree_; }
 
     // Inside a bracket.  `key` has keySize() bytes.
     Status first(Pos* out);
@@ -155,6 +178,8 @@ private:
 
     Ntx() = default;
     Status readHeader(bool initial);
+    bool peekHeader(uint16_t* v, uint32_t* root, uint32_t* free);
+    Status writeHeaderWords(uint16_t version, bool pointers);
     Status page(uint32_t off, Page** out);
     Status validate(uint32_t off, const uint8_t* b);
     Status alloc(uint32_t* off, Page** out);
@@ -196,7 +221,12 @@ private:
     uint32_t root_ = 0, free_ = 0;
     uint64_t fileEnd_ = 0;
     double lastCheck_ = 0;  // when the header was last compared (shared)
+    double peekStart_ = 0;  // start of the lock-free bracket
+    uint8_t* hdrMap_ = nullptr;  // shared mapping of the header page (local files)
+    bool hdrWritable_ = false;
     bool inBracket_ = false, writing_ = false, changed_ = false;
+    bool lockFree_ = false, disturbed_ = false;
+    bool sized_ = false;  // the file's size was asked in this write bracket
     Status broken_;
     std::vector<std::unique_ptr<Page>> pages_;
     std::vector<uint32_t> dirty_;

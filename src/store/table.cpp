@@ -10,7 +10,12 @@
 //   (forward skips in physical order) are trusted for a short while only on
 //   a shared table, and always on an exclusive one, which nobody else writes;
 // - index pages are cached by each Ntx and dropped when another station
-//   changed the index (see ntx.h).
+//   changed the index (see ntx.h);
+// - on a shared table on a local disk, records, the count and index pages
+//   are read through read-only views of the files (see platform/lock.h), and
+//   index look-ups run first without the index lock, checked afterwards with
+//   the index's version counter and repeated under the lock when another
+//   station changed the index meanwhile (indexRead).
 #include "store/table.h"
 
 #include <fcntl.h>
@@ -441,6 +446,26 @@ struct Table::Impl {
 
     Index& ctl() { return indexes[size_t(order - 1)]; }
 
+    // Runs `body` (index look-ups and the reads of the records found) in a
+    // read bracket of `x`: first lock-free, and again under the index lock
+    // when the lock-free run failed or the index changed meanwhile.  The
+    // body must start from the same state each time (it is given copies).
+    template <class F>
+    Status indexRead(Ntx& x, F&& body) {
+        Status st = x.beginRead(true);
+        if (!st) return st;
+        if (x.lockFreeBracket()) {
+            Status b = body();
+            x.end();
+            if (b && !x.disturbed()) return b;
+            st = x.beginRead(false);
+            if (!st) return st;
+        }
+        Status b = body();
+        x.end();
+        return b;
+    }
+
     // From an index entry (in pos) forward to the first entry whose record
     // is visible; positions there.  *ok false when none is left.
     Status visibleForward(bool* ok, std::string_view prefix = {}, bool matchPrefix = false) {
@@ -450,13 +475,10 @@ struct Table::Impl {
             if (!pos.valid) return Status::Ok();
             if (matchPrefix && std::memcmp(pos.key.data(), prefix.data(), prefix.size()) != 0)
                 return Status::Ok();
-            bool del = false;
             Status st = checkIndexRec(pos.rec);
-            if (st) st = isDeleted(pos.rec, false, &del);
+            if (st) st = setPos(pos.rec, false);
             if (!st) return st;
-            if (!del) {
-                st = setPos(pos.rec, false);
-                if (!st) return st;
+            if (cur[0] != dbf::kDeleted) {
                 cursorKey = pos.key;
                 *ok = true;
                 return Status::Ok();
@@ -472,13 +494,10 @@ struct Table::Impl {
         Ntx& x = *ctl().ntx;
         for (;;) {
             if (!pos.valid) return Status::Ok();
-            bool del = false;
             Status st = checkIndexRec(pos.rec);
-            if (st) st = isDeleted(pos.rec, false, &del);
+            if (st) st = setPos(pos.rec, false);
             if (!st) return st;
-            if (!del) {
-                st = setPos(pos.rec, false);
-                if (!st) return st;
+            if (cur[0] != dbf::kDeleted) {
                 cursorKey = pos.key;
                 *ok = true;
                 return Status::Ok();
@@ -514,12 +533,13 @@ struct Table::Impl {
             return setPos(r, true);
         }
         Ntx& x = *ctl().ntx;
-        st = x.beginRead();
-        if (!st) return st;
         bool ok = false;
-        st = x.first(&pos);
-        if (st) st = visibleForward(&ok);
-        x.end();
+        st = indexRead(x, [&] {
+            ok = false;
+            Status s = x.first(&pos);
+            if (s) s = visibleForward(&ok);
+            return s;
+        });
         if (!st) return st;
         if (!ok) {
             setPhantom();
@@ -544,12 +564,13 @@ struct Table::Impl {
             return setPos(r, false);
         }
         Ntx& x = *ctl().ntx;
-        st = x.beginRead();
-        if (!st) return st;
         bool ok = false;
-        st = x.last(&pos);
-        if (st) st = visibleBackward(&ok);
-        x.end();
+        st = indexRead(x, [&] {
+            ok = false;
+            Status s = x.last(&pos);
+            if (s) s = visibleBackward(&ok);
+            return s;
+        });
         if (!st) return st;
         if (!ok) {
             setPhantom();
@@ -589,13 +610,16 @@ struct Table::Impl {
             return setPos(r, true);
         }
         Ntx& x = *ctl().ntx;
-        Status st = x.beginRead();
-        if (!st) return st;
         if (cursorKey.size() != size_t(x.keySize())) setCursorFromRecord();
+        const std::string fromKey = cursorKey;
+        const uint32_t fromRec = recno;
         bool ok = false;
-        st = x.lowerBound(cursorKey.data(), recno + 1, &pos);
-        if (st) st = visibleForward(&ok);
-        x.end();
+        Status st = indexRead(x, [&] {
+            ok = false;
+            Status s = x.lowerBound(fromKey.data(), fromRec + 1, &pos);
+            if (s) s = visibleForward(&ok);
+            return s;
+        });
         if (!st) return st;
         if (!ok) setPhantom();
         return Status::Ok();
@@ -613,18 +637,23 @@ struct Table::Impl {
             return setPos(r, false);
         }
         Ntx& x = *ctl().ntx;
-        Status st = x.beginRead();
-        if (!st) return st;
         if (cursorKey.size() != size_t(x.keySize())) setCursorFromRecord();
-        std::string saveKey = cursorKey;
-        uint32_t saveRec = recno;
-        st = x.before(cursorKey.data(), recno, &pos);
-        if (st) st = visibleBackward(ok);
-        x.end();
+        const std::string saveKey = cursorKey;
+        const uint32_t saveRec = recno;
+        Status st = indexRead(x, [&] {
+            *ok = false;
+            Status s = x.before(saveKey.data(), saveRec, &pos);
+            if (s) s = visibleBackward(ok);
+            return s;
+        });
         if (!st) return st;
         if (!*ok) {
+            // Back on the record it started from (the look-up may have read
+            // deleted ones into the current record).
+            st = setPos(saveRec, false);
             cursorKey = saveKey;
             recno = saveRec;
+            if (!st) return st;
         }
         return Status::Ok();
     }
@@ -826,6 +855,9 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
         }
         st = m->file.map();
         if (!st) return st;
+    } else if (!m->exclusive) {
+        // Shared on a local disk: reads through a view of the file.
+        m->file.enableView();
     }
     m->count = m->hdr.count;
     m->lastDate = m->hdr.updated;
@@ -985,12 +1017,12 @@ bool Table::seek(std::string_view key) {
     if (st && possible) {
         std::string target(prefix);
         target.resize(ks, '\0');
-        st = x.beginRead();
-        if (st) {
-            st = x.lowerBound(target.data(), 0, &m.pos);
-            if (st) st = m.visibleForward(&ok, prefix, true);
-            x.end();
-        }
+        st = m.indexRead(x, [&] {
+            ok = false;
+            Status s = x.lowerBound(target.data(), 0, &m.pos);
+            if (s) s = m.visibleForward(&ok, prefix, true);
+            return s;
+        });
     }
     if (!ok) m.setPhantom();
     m.wasFound = ok;

@@ -258,7 +258,9 @@ TEST(NtxSharing, TwoHandlesSeeEachOthersChanges) {
     ASSERT_TRUE(b->insert("ZZZZZZZZ", 9999).ok());
     ASSERT_TRUE(b->end().ok());
     ASSERT_TRUE(a->beginRead().ok());
-    EXPECT_EQ(a->version(), uint16_t(v + 1));
+    // A shared commit makes the counter odd, then the next even value.
+    EXPECT_EQ(v % 2, 0);
+    EXPECT_EQ(a->version(), uint16_t(v + 2));
     Ntx::Pos p;
     ASSERT_TRUE(a->last(&p).ok());
     EXPECT_EQ(p.rec, 9999u);
