@@ -355,7 +355,13 @@ Status Ntx::beginRead(bool lockFree) {
         uint16_t v;
         uint32_t r, f;
         double t = clock::monotonicSeconds();
-        if (peekHeader(&v, &r, &f) && (v & 1) == 0 && r != 0 && r % kPageSize == 0 && r < fileEnd_ &&
+        bool got = peekHeader(&v, &r, &f);
+        if (got && (r >= fileEnd_ || f >= fileEnd_)) {
+            // Another station added pages: learn the new size.
+            uint64_t sz;
+            if (file_.size(&sz) && sz > fileEnd_) fileEnd_ = sz;
+        }
+        if (got && (v & 1) == 0 && r != 0 && r % kPageSize == 0 && r < fileEnd_ &&
             f % kPageSize == 0 && f < fileEnd_ && (f == 0 || f >= uint32_t(kPageSize))) {
             if (v != version_ || r != root_ || f != free_ || t - lastCheck_ > kCacheAge) {
                 dropCache();

@@ -221,7 +221,10 @@ struct Table::Impl {
             *out = p;
             return Status::Ok();
         }
-        if (chunkFresh() && r >= chunkFirst && r < chunkFirst + chunkCount) {
+        // Through a view a read costs no system call: always fresh, no
+        // read-ahead to go stale.
+        if (file.hasView()) ahead = false;
+        else if (chunkFresh() && r >= chunkFirst && r < chunkFirst + chunkCount) {
             *out = chunk.data() + size_t(r - chunkFirst) * recLen();
             return Status::Ok();
         }

@@ -1,7 +1,9 @@
 // NTX B-tree: random inserts and removals checked against a sorted model and
 // the tree invariants, bulk builds, sharing one index between two handles,
 // and the legacy sample file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <set>
@@ -265,6 +267,81 @@ TEST(NtxSharing, TwoHandlesSeeEachOthersChanges) {
     ASSERT_TRUE(a->last(&p).ok());
     EXPECT_EQ(p.rec, 9999u);
     a->end();
+}
+
+// The version counter as a sequence lock between two handles (two
+// stations): a lock-free read is good only when no commit began or ended
+// during it, and an odd counter (a change in progress, or a writer killed
+// half-way) sends readers to the locked path, which still reads correctly.
+TEST(NtxSharing, LockFreeReadsAreCheckedAgainstTheVersionCounter) {
+    TempDir dir;
+    std::string path = dir.file("sq.ntx");
+    auto a = emptyIndex(path, 8, OpenMode::Shared);
+    std::unique_ptr<Ntx> b;
+    ASSERT_TRUE(Ntx::open(path, OpenMode::Shared, &b).ok());
+    for (uint32_t r = 1; r <= 200; ++r) {
+        char k[16];
+        std::snprintf(k, sizeof k, "K%07u", r * 10);
+        ASSERT_TRUE(b->beginWrite().ok());
+        ASSERT_TRUE(b->insert(k, r).ok());
+        ASSERT_TRUE(b->end().ok());
+    }
+    Ntx::Pos p;
+    // Undisturbed: valid, and the result is right.
+    ASSERT_TRUE(a->beginRead(true).ok());
+    if (!a->lockFreeBracket()) GTEST_SKIP() << "no lock-free reads on this file system";
+    ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(a->end().ok());
+    EXPECT_FALSE(a->disturbed());
+    EXPECT_EQ(p.rec, 50u);
+    // A commit by the other handle in the middle of the read: disturbed.
+    ASSERT_TRUE(a->beginRead(true).ok());
+    ASSERT_TRUE(a->lockFreeBracket());
+    ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(b->beginWrite().ok());
+    ASSERT_TRUE(b->remove("K0000500", 50).ok());
+    ASSERT_TRUE(b->end().ok());
+    ASSERT_TRUE(a->end().ok());
+    EXPECT_TRUE(a->disturbed());
+    // Done again it sees the change, lock-free and undisturbed.
+    ASSERT_TRUE(a->beginRead(true).ok());
+    EXPECT_TRUE(a->lockFreeBracket());
+    ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(a->end().ok());
+    EXPECT_FALSE(a->disturbed());
+    EXPECT_EQ(p.rec, 51u);
+    // The counter left odd (a writer killed between its pages and the final
+    // count): readers take the lock, and see what is in the file.
+    uint16_t v = b->version();
+    EXPECT_EQ(v % 2, 0);
+    {
+        int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        uint8_t odd[2] = {uint8_t((v + 1) & 0xFF), uint8_t((v + 1) >> 8)};
+        ASSERT_EQ(::pwrite(fd, odd, 2, 2), 2);
+        ::close(fd);
+    }
+    ASSERT_TRUE(a->beginRead(true).ok());
+    EXPECT_FALSE(a->lockFreeBracket());
+    EXPECT_EQ(a->version(), uint16_t(v + 1));
+    ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(a->end().ok());
+    EXPECT_FALSE(a->disturbed());
+    EXPECT_EQ(p.rec, 51u);
+    // The next commit makes it even again (and larger).
+    ASSERT_TRUE(b->beginWrite().ok());
+    ASSERT_TRUE(b->insert("K0000500", 50).ok());
+    ASSERT_TRUE(b->end().ok());
+    EXPECT_EQ(b->version(), uint16_t(v + 2));
+    ASSERT_TRUE(a->beginRead(true).ok());
+    EXPECT_TRUE(a->lockFreeBracket());
+    ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(a->end().ok());
+    EXPECT_FALSE(a->disturbed());
+    EXPECT_EQ(p.rec, 50u);
+    Ntx::CheckResult cr;
+    ASSERT_TRUE(a->check(&cr).ok());
+    EXPECT_EQ(cr.keys, 200u);
 }
 
 TEST(NtxLegacy, SampleFileReadsInTheExpectedOrder) {

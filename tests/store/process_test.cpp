@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <set>
 
 #include "store/bytes.h"
@@ -251,6 +253,169 @@ TEST_F(Processes, AProcessKilledWhileAppendingLeavesAReadableTable) {
     ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
     ASSERT_TRUE(t->verifyIndex(1).ok());
+}
+
+// Fills the table with `n` records "K<nnnnn>0" / 2000 (besides FIRST) and
+// rebuilds its index.
+void fillPermanent(const std::string& path, const std::string& ntxPath, int n) {
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+    char key[16];
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(t->appendBlank());
+        std::snprintf(key, sizeof key, "K%05d0", i);
+        ASSERT_TRUE(t->put("INDEKS", key).ok());
+        ASSERT_TRUE(t->put("ROK", "2000").ok());
+    }
+    ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
+}
+
+// Index look-ups on a shared table first run without the index lock on
+// cached pages: a key another process changed must still be seen by the very
+// next seek, every time.
+TEST_F(Processes, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
+    const int n = 300, rounds = 200;
+    fillPermanent(path, ntxPath, n);
+    Child c([&](Child& me) {
+        std::unique_ptr<Table> t;
+        if (!Table::open(path, OpenMode::Shared, &t) || !t->attachIndex(ntxPath)) return 1;
+        char from[16], to[16];
+        for (int i = 0; i < rounds; ++i) {
+            me.waitParent();
+            std::snprintf(from, sizeof from, "K%05d0", i);
+            std::snprintf(to, sizeof to, "K%05d5", n - 1 - i);  // moves it to another leaf
+            if (!t->seek(from) || !t->lockRecord()) return 2;
+            if (!t->put("INDEKS", to)) return 3;
+            t->unlock();
+            if (!t->lastError().ok()) return 4;
+            me.tellParent();
+        }
+        return 0;
+    });
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+    char from[16], to[16];
+    for (int i = 0; i < rounds; ++i) {
+        std::snprintf(from, sizeof from, "K%05d0", i);
+        std::snprintf(to, sizeof to, "K%05d5", n - 1 - i);
+        // Both pages are in this process's cache before the change.
+        ASSERT_TRUE(t->seek(from)) << i;
+        EXPECT_FALSE(t->seek(to)) << i;
+        const uint32_t rec = uint32_t(i + 2);
+        c.tellChild();
+        ASSERT_TRUE(c.waitChild());
+        EXPECT_FALSE(t->seek(from)) << i;
+        ASSERT_TRUE(t->seek(to)) << i;
+        EXPECT_EQ(t->recno(), rec);
+        EXPECT_EQ(t->trimmed("INDEKS"), to);
+    }
+    EXPECT_EQ(c.join(), 0);
+    ASSERT_TRUE(t->verifyIndex(1).ok());
+}
+
+// One process keeps adding, changing and deleting keys (page splits,
+// merges, a moving root) while another seeks and walks the index without
+// pause: every key that never changes is found on every seek, and every walk
+// in key order meets all of them, in order.  A torn page or a stale root
+// would lose or misplace some.
+TEST_F(Processes, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
+    const int n = 1500;
+    fillPermanent(path, ntxPath, n);
+    auto* done = static_cast<volatile int*>(
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(done, MAP_FAILED);
+    *done = 0;
+    Child w([&](Child& me) {
+        std::unique_ptr<Table> t;
+        if (!Table::open(path, OpenMode::Shared, &t) || !t->attachIndex(ntxPath)) return 1;
+        me.tellParent();
+        me.waitParent();
+        char key[16];
+        int rc = 0;
+        for (int round = 0; round < 3 && rc == 0; ++round) {
+            for (int i = 0; i < n && rc == 0; i += 2) {
+                if (!t->appendBlank()) rc = 2;
+                std::snprintf(key, sizeof key, "K%05d5", (i * 7 + round) % n);
+                if (rc == 0 && (!t->put("INDEKS", key) || !t->put("ROK", "2001"))) rc = 3;
+                t->unlock();
+            }
+            // Move and delete what this round added.
+            for (uint32_t r = t->recCount(); rc == 0 && r > uint32_t(n + 1); --r) {
+                if (!t->go(r) || t->deleted() || !t->lockRecord()) continue;
+                std::snprintf(key, sizeof key, "K%05d7", int(r) % n);
+                if (!t->put("INDEKS", key)) rc = 4;
+                if (r % 2 == 0 && rc == 0 && !t->deleteRecord()) rc = 5;
+                t->unlock();
+            }
+        }
+        *done = 1;
+        return rc;
+    });
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+    ASSERT_TRUE(w.waitChild());
+    w.tellChild();
+    long seeks = 0, walks = 0;
+    char key[16];
+    std::mt19937 rng(7);
+    bool bad = false;
+    while (!bad && (*done == 0 || walks == 0)) {
+        for (int k = 0; k < 200 && !bad; ++k, ++seeks) {
+            int i = int(rng() % uint32_t(n));
+            std::snprintf(key, sizeof key, "K%05d0", i);
+            if (!t->seek(key) || t->trimmed("INDEKS") != key || t->recno() != uint32_t(i + 2)) {
+                ADD_FAILURE() << "seek " << key << ": found " << t->found() << " record " << t->recno() << " "
+                              << t->lastError().message();
+                bad = true;
+            }
+        }
+        int next = 0;
+        ASSERT_TRUE(t->goTop().ok());
+        while (!t->eof() && !bad) {
+            if (t->str("ROK") == "2000") {
+                std::snprintf(key, sizeof key, "K%05d0", next);
+                if (t->trimmed("INDEKS") != key) {
+                    ADD_FAILURE() << "walk met " << t->trimmed("INDEKS") << " where " << key << " belongs";
+                    bad = true;
+                }
+                ++next;
+            }
+            ASSERT_TRUE(t->skip().ok()) << t->lastError().message();
+        }
+        if (!bad && next != n) {
+            ADD_FAILURE() << "walk met " << next << " of " << n << " unchanging keys";
+            bad = true;
+        }
+        ++walks;
+    }
+    EXPECT_EQ(w.join(), 0);
+    EXPECT_GT(seeks, 0);
+    munmap(const_cast<int*>(done), sizeof(int));
+    t->close();
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+    EXPECT_TRUE(t->verifyIndex(1).ok());
+}
+
+// Files cut short behind a shared open's back (as a foreign program might):
+// the reads through the views report it instead of ending the process.
+TEST_F(Processes, FilesCutShortByAnotherProgramAreReportedNotACrash) {
+    fillPermanent(path, ntxPath, 2000);
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
+    ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+    ASSERT_TRUE(t->seek("K019990"));  // the views reach the end of both files
+    ASSERT_TRUE(t->go(1500).ok());
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    EXPECT_FALSE(t->go(1800).ok());
+    EXPECT_FALSE(t->refresh().ok());
+    ASSERT_EQ(::truncate(ntxPath.c_str(), 0), 0);
+    EXPECT_FALSE(t->seek("K000010"));
+    EXPECT_FALSE(t->lastError().ok());
+    EXPECT_FALSE(t->seek("K019990"));
+    EXPECT_FALSE(t->lastError().ok());
 }
 
 // A full disk (here: a file-size limit) in the middle of appending: every
