@@ -83,7 +83,15 @@ YearLayout YearLayout::of(const Table& t) {
     for (int id = 0; id < F_COUNT; ++id) {
         const FieldDef* f = t.field(kYearFields[id]);
         l.num[size_t(id)] = f && f->type == 'N' ? f : nullptr;
+        l.pos[size_t(id)] = t.fieldIndex(kYearFields[id]);
     }
+    l.zwData = t.fieldIndex("WI_ZW_DATA");
+    l.zwNrd = t.fieldIndex("WI_ZW_NRD");
+    l.zw2Dat = t.fieldIndex("WI_ZW2_DAT");
+    l.zmData = t.fieldIndex("WI_ZM_DATA");
+    l.umZmData = t.fieldIndex("UM_ZM_DATA");
+    l.blokadaPos = t.fieldIndex("BLOKADA");
+    l.xxXxPos = t.fieldIndex("XX_XX");
     l.wiZw2 = l.num[F_WI_ZW2] != nullptr;
     l.wiZw2Dat = t.hasField("WI_ZW2_DAT");
     l.blokada = t.hasField("BLOKADA");
@@ -126,7 +134,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
     for (int id = 0; id < F_COUNT; ++id) {
         const FieldDef* f = l.num[size_t(id)];
         if (!f) continue;
-        const std::string& raw = r.raw[size_t(id)] = t.str(kYearFields[id]);
+        const std::string& raw = r.raw[size_t(id)].assign(t.raw(l.pos[size_t(id)]));
         long long cents = 0;
         Decimal v;
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
@@ -138,17 +146,17 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
         r.stored[size_t(id)] = v;
         r.at(id) = v;
     }
-    r.rawZwData = t.str("WI_ZW_DATA");
+    r.rawZwData.assign(t.raw(l.zwData));
     r.WI_ZW_DATA = Date::fromDtos(r.rawZwData);
-    r.rawZwNrd = t.str("WI_ZW_NRD");
+    r.rawZwNrd.assign(t.raw(l.zwNrd));
     r.WI_ZW_NRD = r.rawZwNrd;
-    if (l.wiZw2Dat) r.WI_ZW2_DAT = t.date("WI_ZW2_DAT");
-    r.rawZmData = t.str("WI_ZM_DATA");
+    if (l.wiZw2Dat) r.WI_ZW2_DAT = t.dateAt(l.zw2Dat);
+    r.rawZmData.assign(t.raw(l.zmData));
     r.WI_ZM_DATA = Date::fromDtos(r.rawZmData);
-    r.rawUmZmData = t.str("UM_ZM_DATA");
+    r.rawUmZmData.assign(t.raw(l.umZmData));
     r.UM_ZM_DATA = Date::fromDtos(r.rawUmZmData);
-    r.locked = l.blokada && t.str("BLOKADA") == "B";
-    if (l.xxXx) r.XX_XX = r.rawNote = t.str("XX_XX");
+    r.locked = l.blokada && t.raw(l.blokadaPos) == "B";
+    if (l.xxXx) r.XX_XX = r.rawNote = std::string(t.raw(l.xxXxPos));
     return r;
 }
 

@@ -51,6 +51,9 @@ struct YearLayout {
     bool wiZw2Dat = false;  // WI_ZW2_DAT
     bool blokada = false;   // BLOKADA
     bool xxXx = false;      // XX_XX
+    // Field positions (Table::fieldIndex, -1 when missing) for reading.
+    std::array<int, F_COUNT> pos{};
+    int zwData = -1, zwNrd = -1, zw2Dat = -1, zmData = -1, umZmData = -1, blokadaPos = -1, xxXxPos = -1;
     static YearLayout of(const Table& t);
 };
 
