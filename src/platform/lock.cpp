@@ -122,6 +122,9 @@ Status LockedFile::open(const std::string& path, bool allowReadOnly, bool create
 void LockedFile::close() {
     dropView();
     viewOn_ = false;
+    if (head_) munmap(head_, headLen_);
+    head_ = nullptr;
+    headLen_ = 0;
     if (map_) {
         munmap(map_, capacity_);
         map_ = nullptr;
@@ -174,6 +177,12 @@ Status LockedFile::write(uint64_t offset, const void* src, size_t length) {
         if (offset + length > logical_) logical_ = offset + length;
         return Status::Ok();
     }
+    if (head_ && offset + length <= headLen_) {
+        if (copyFromMapping(head_ + offset, src, length)) return Status::Ok();
+        munmap(head_, headLen_);  // cut short: plain writes from now on
+        head_ = nullptr;
+        headLen_ = 0;
+    }
     auto p = static_cast<const char*>(src);
     while (length > 0) {
         ssize_t w = ::pwrite(fd_, p, length, off_t(offset));
@@ -211,6 +220,18 @@ void LockedFile::enableView() {
     if (fd_ < 0 || map_ || viewOn_ || !local()) return;
     std::call_once(busOnce, installBus);
     viewOn_ = busReady;
+}
+
+void LockedFile::mapHead(size_t length) {
+    if (fd_ < 0 || map_ || head_ || readOnly_ || length == 0 || !local()) return;
+    struct stat sb;
+    if (fstat(fd_, &sb) != 0 || uint64_t(sb.st_size) < length) return;
+    std::call_once(busOnce, installBus);
+    if (!busReady) return;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return;
+    head_ = static_cast<char*>(p);
+    headLen_ = length;
 }
 
 void LockedFile::dropView() {

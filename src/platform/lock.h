@@ -105,6 +105,12 @@ public:
     // file system; does nothing otherwise.
     void enableView();
     bool hasView() const { return viewOn_; }
+    // Maps the first `length` bytes (a header, which the file always holds)
+    // for writing, on a local file system and a writable file: writes that
+    // fall wholly inside them are stores into the shared page cache, as
+    // visible and as lasting as a pwrite, without the system call.  A fault
+    // (the file was cut short by another process) falls back to pwrite.
+    void mapHead(size_t length);
     bool local() const;
 
     // One attempt: Busy when another open file description holds a
@@ -134,6 +140,8 @@ private:
     uint64_t logical_ = 0;   // the file's size as written
     bool viewOn_ = false;
     const char* view_ = nullptr;
+    char* head_ = nullptr;
+    size_t headLen_ = 0;
     uint64_t viewSize_ = 0;  // mapped bytes of the view
     std::string path_;
     std::vector<Held> held_;

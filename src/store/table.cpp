@@ -859,8 +859,10 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
         st = m->file.map();
         if (!st) return st;
     } else if (!m->exclusive) {
-        // Shared on a local disk: reads through a view of the file.
+        // Shared on a local disk: reads through a view of the file, header
+        // writes (count, date) through a mapping of the header.
         m->file.enableView();
+        m->file.mapHead(size_t(m->hdr.headerLength));
     }
     m->count = m->hdr.count;
     m->lastDate = m->hdr.updated;
