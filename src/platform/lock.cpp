@@ -44,8 +44,22 @@ void onBus(int sig, siginfo_t* info, void* ctx) {
 
 std::once_flag busOnce;
 bool busReady = false;
+std::mutex busMutex;
 
-void installBus() {
+// Puts the handler in place unless it is there already; whatever was
+// installed meanwhile (a terminal's clean-up handler) becomes the one it
+// passes other faults on to.
+void ensureBus() {
+    std::lock_guard<std::mutex> g(busMutex);
+    struct sigaction cur;
+    if (sigaction(SIGBUS, nullptr, &cur) != 0) {
+        busReady = false;
+        return;
+    }
+    if ((cur.sa_flags & SA_SIGINFO) && cur.sa_sigaction == onBus) {
+        busReady = true;
+        return;
+    }
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_sigaction = onBus;
@@ -53,8 +67,11 @@ void installBus() {
     // SA_NODEFER: the handler leaves by siglongjmp without restoring the
     // mask, so SIGBUS must not stay blocked afterwards.
     sa.sa_flags = SA_SIGINFO | SA_NODEFER;
-    busReady = sigaction(SIGBUS, &sa, &previousBus) == 0;
+    previousBus = cur;
+    busReady = sigaction(SIGBUS, &sa, nullptr) == 0;
 }
+
+void installBus() { ensureBus(); }
 
 __attribute__((noinline)) bool guardedCopy(void* dst, const void* src, size_t n) {
     sigjmp_buf env;
@@ -218,7 +235,7 @@ bool LockedFile::local() const {
 
 void LockedFile::enableView() {
     if (fd_ < 0 || map_ || viewOn_ || !local()) return;
-    std::call_once(busOnce, installBus);
+    ensureBus();  // on every open: another handler may have replaced it
     viewOn_ = busReady;
 }
 
@@ -226,7 +243,7 @@ void LockedFile::mapHead(size_t length) {
     if (fd_ < 0 || map_ || head_ || readOnly_ || length == 0 || !local()) return;
     struct stat sb;
     if (fstat(fd_, &sb) != 0 || uint64_t(sb.st_size) < length) return;
-    std::call_once(busOnce, installBus);
+    ensureBus();
     if (!busReady) return;
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;

@@ -28,7 +28,9 @@
 // remap) when a read reaches past it.  Should another process cut the file
 // short, a read of the vanished bytes faults (SIGBUS); that fault is caught,
 // the view is dropped and the read is made again with pread, which then sees
-// the short file as usual.  Network file systems never get a view: there,
+// the short file as usual.  The SIGBUS handler that does this is put in
+// place (again, if another one replaced it) whenever a view is set up; a
+// fault outside these reads goes on to the handler it found there.  Network file systems never get a view: there,
 // only the locks make another station's writes visible.
 //
 // All locks are open-file-description locks (F_OFD_SETLK): they belong to

@@ -602,6 +602,33 @@ struct Table::Impl {
                 return Status::Ok();
             }
         }
+        if (order == 0 && file.hasView()) {
+            // Shared, read through the view: each record copied once, into
+            // scratch, which becomes the current record when it is visible.
+            for (uint32_t x = recno + 1;; ++x) {
+                if (x > count) {
+                    Status st = refreshCount();
+                    if (!st) return st;
+                    if (x > count) {
+                        setPhantom();
+                        return Status::Ok();
+                    }
+                }
+                scratch.resize(recLen());
+                size_t got;
+                Status st = file.read(offsetOf(x), scratch.data(), recLen(), &got);
+                if (!st) return st;
+                if (got < recLen())
+                    return Status::Corrupt(path + ": record " + std::to_string(x) + " lies past the end of the file");
+                if (scratch[0] != dbf::kDeleted) {
+                    rec.swap(scratch);
+                    cur = rec.data();
+                    recno = x;
+                    atEof = false;
+                    return Status::Ok();
+                }
+            }
+        }
         if (order == 0) {
             uint32_t r;
             Status st = nextPhysical(recno, &r);

@@ -399,10 +399,26 @@ TEST_F(Processes, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
     EXPECT_TRUE(t->verifyIndex(1).ok());
 }
 
+void foreignBusHandler(int) { _exit(99); }
+
 // Files cut short behind a shared open's back (as a foreign program might):
-// the reads through the views report it instead of ending the process.
+// the reads through the views report it instead of ending the process, also
+// when some other part of the program had put its own SIGBUS handler in
+// place (as the terminal does for its clean-up).
 TEST_F(Processes, FilesCutShortByAnotherProgramAreReportedNotACrash) {
     fillPermanent(path, ntxPath, 2000);
+    {
+        std::unique_ptr<Table> first;  // the store's handler goes in place
+        ASSERT_TRUE(Table::open(path, OpenMode::Shared, &first).ok());
+    }
+    struct sigaction foreign{}, before{};
+    foreign.sa_handler = foreignBusHandler;
+    sigemptyset(&foreign.sa_mask);
+    ASSERT_EQ(sigaction(SIGBUS, &foreign, &before), 0);
+    struct Restore {
+        struct sigaction* sa;
+        ~Restore() { sigaction(SIGBUS, sa, nullptr); }
+    } restore{&before};
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
     ASSERT_TRUE(t->attachIndex(ntxPath).ok());
