@@ -40,7 +40,7 @@ Status writeAll(int fd, const void* data, size_t len, off_t off, const std::stri
 // A cache whose last comparison with the header is older than this is not
 // trusted even when the counter matches: the 16-bit counter may have come
 // round meanwhile (no station makes 32768 commits within 50 ms).
-constexpr double kCacheAge = 0.05;
+constexpr double kCacheAge = 0.02;
 // A lock-free walk slower than this (the process was descheduled) is not
 // trusted either, for the same reason.
 constexpr double kPeekAge = 0.01;
@@ -240,6 +240,7 @@ Status Ntx::writeHeaderWords(uint16_t version, bool pointers) {
     bytes::put16(v, version);
     if (hdrMap_ && hdrWritable_) {
         if (pointers) {
+            std::atomic_thread_fence(std::memory_order_release);  // after the pages
             if (!copyFromMapping(hdrMap_ + kRoot, rf, 8)) return fail(Status::Io(path_ + ": index file cut short"));
             std::atomic_thread_fence(std::memory_order_release);
         }
@@ -313,6 +314,11 @@ Status Ntx::readHeader(bool initial) {
             r = bytes::get32(h + kRoot);
             f = bytes::get32(h + kFree);
         }
+        // Under the lock no writer of this program is half-way, so an odd
+        // counter was left by a writer that does not keep the odd/even
+        // protocol (another program, or one killed mid-commit): this handle
+        // reads only under the lock from now on.
+        if (v & 1) foreignWriter_ = true;
         // The counter is 16 bits: after a pause it may have come round to
         // the same value, so a cache that old is not trusted either.
         double t = clock::monotonicSeconds();
@@ -351,7 +357,7 @@ Status Ntx::beginRead(bool lockFree) {
     writing_ = false;
     lockFree_ = disturbed_ = false;
     if (exclusive_) return Status::Ok();
-    if (lockFree && hdrMap_) {
+    if (lockFree && hdrMap_ && !foreignWriter_) {
         uint16_t v;
         uint32_t r, f;
         double t = clock::monotonicSeconds();

@@ -38,16 +38,18 @@
 // Sharing: all access runs inside a bracket (beginRead/beginWrite ... end).
 // On a shared index a write bracket holds the index lock (see
 // platform/lock.h), re-reads the header, and drops every cached page when the
-// version, root or free chain changed (or the last look is over 50 ms old,
+// version, root or free chain changed (or the last look is over 20 ms old,
 // as the 16-bit counter may have come round).  end() of a write commits in
 // this order, so that the counter works as a sequence lock:
 //   1. the counter becomes odd ("change in progress": +1 when it was even);
 //   2. the changed pages are written;
 //   3. root and free-chain pointers are written;
 //   4. the counter becomes the next even value (+2 in all from an even one).
-// The counter thus still grows with every committed change; an odd value
-// left by a writer that was killed, or by another program's plain +1, only
-// sends readers to the locked path until the next commit.  On a local file
+// The counter thus still grows with every committed change.  Readers never
+// see an odd value under the index lock from a writer of this program; one
+// seen there was left by a writer killed mid-commit or by another program
+// that just adds 1, and that handle then reads under the lock only (such a
+// writer gives lock-free readers nothing to check against).  On a local file
 // system the header page is mapped (shared, read/write when writable), so
 // the counter and pointers are read and written with single aligned loads
 // and stores and cost no system call; elsewhere they are read and written
@@ -227,6 +229,7 @@ private:
     bool inBracket_ = false, writing_ = false, changed_ = false;
     bool lockFree_ = false, disturbed_ = false;
     bool sized_ = false;  // the file's size was asked in this write bracket
+    bool foreignWriter_ = false;  // an odd counter was seen under the lock
     Status broken_;
     std::vector<std::unique_ptr<Page>> pages_;
     std::vector<uint32_t> dirty_;

@@ -328,16 +328,25 @@ TEST(NtxSharing, LockFreeReadsAreCheckedAgainstTheVersionCounter) {
     ASSERT_TRUE(a->end().ok());
     EXPECT_FALSE(a->disturbed());
     EXPECT_EQ(p.rec, 51u);
-    // The next commit makes it even again (and larger).
+    // The next commit makes it even again (and larger).  The handle that
+    // met the odd value under the lock (a writer outside the protocol)
+    // stays with the lock; a handle opened afterwards reads lock-free.
     ASSERT_TRUE(b->beginWrite().ok());
     ASSERT_TRUE(b->insert("K0000500", 50).ok());
     ASSERT_TRUE(b->end().ok());
     EXPECT_EQ(b->version(), uint16_t(v + 2));
     ASSERT_TRUE(a->beginRead(true).ok());
-    EXPECT_TRUE(a->lockFreeBracket());
+    EXPECT_FALSE(a->lockFreeBracket());
     ASSERT_TRUE(a->lowerBound("K0000500", 0, &p).ok());
     ASSERT_TRUE(a->end().ok());
-    EXPECT_FALSE(a->disturbed());
+    EXPECT_EQ(p.rec, 50u);
+    std::unique_ptr<Ntx> c;
+    ASSERT_TRUE(Ntx::open(path, OpenMode::Shared, &c).ok());
+    ASSERT_TRUE(c->beginRead(true).ok());
+    EXPECT_TRUE(c->lockFreeBracket());
+    ASSERT_TRUE(c->lowerBound("K0000500", 0, &p).ok());
+    ASSERT_TRUE(c->end().ok());
+    EXPECT_FALSE(c->disturbed());
     EXPECT_EQ(p.rec, 50u);
     Ntx::CheckResult cr;
     ASSERT_TRUE(a->check(&cr).ok());
