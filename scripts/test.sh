@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
+#   SANITIZE=1 scripts/test.sh   the same with address and undefined-behaviour sanitizers (build-asan/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
-cd build
+if [ "${SANITIZE:-0}" = 1 ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DST_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j"$(nproc)"
+  cd build-asan
+else
+  scripts/build.sh
+  cd build
+fi
 ctest --output-on-failure -j"$(nproc)" "$@"
