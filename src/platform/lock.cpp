@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -228,6 +229,10 @@ Status LockedFile::size(uint64_t* out) {
 }
 
 bool LockedFile::local() const {
+    // ST_STORE_NO_MAP=1 treats every file as a network one (plain pread and
+    // pwrite under the locks), for tests and for file systems that would
+    // pass as local without sharing one page cache.
+    if (const char* e = std::getenv("ST_STORE_NO_MAP"); e && *e && *e != '0') return false;
     struct statfs fs;
     if (fd_ < 0 || fstatfs(fd_, &fs) != 0) return false;
     return localType(long(fs.f_type));

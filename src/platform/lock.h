@@ -30,8 +30,10 @@
 // the view is dropped and the read is made again with pread, which then sees
 // the short file as usual.  The SIGBUS handler that does this is put in
 // place (again, if another one replaced it) whenever a view is set up; a
-// fault outside these reads goes on to the handler it found there.  Network file systems never get a view: there,
-// only the locks make another station's writes visible.
+// fault outside these reads goes on to the handler it found there.
+// Network file systems never get a view: there, only the locks make another
+// station's writes visible.  ST_STORE_NO_MAP=1 in the environment treats
+// every file as a network one.
 //
 // All locks are open-file-description locks (F_OFD_SETLK): they belong to
 // the descriptor that took them, so two opens of one file in one process

@@ -6,9 +6,10 @@
 // - the record count is re-read from the header whenever navigation reaches
 //   the end, on goTop/goBottom, on go() past the known end and under the
 //   append lock;
-// - a record is re-read after it is locked and on refresh(); reads ahead
-//   (forward skips in physical order) are trusted for a short while only on
-//   a shared table, and always on an exclusive one, which nobody else writes;
+// - a record is re-read after it is locked, on refresh(), and whenever a
+//   seek, go() or backward skip lands on it; reads ahead serve only forward
+//   skips in physical order, and are trusted for a short while only on a
+//   shared table, always on an exclusive one, which nobody else writes;
 // - index pages are cached by each Ntx and dropped when another station
 //   changed the index (see ntx.h);
 // - on a shared table on a local disk, records, the count and index pages
@@ -222,9 +223,11 @@ struct Table::Impl {
             return Status::Ok();
         }
         // Through a view a read costs no system call: always fresh, no
-        // read-ahead to go stale.
+        // read-ahead to go stale.  Otherwise the read-ahead serves only the
+        // forward skips it was made for; a seek or go() reads the record
+        // anew (another station may have just written it).
         if (file.hasView()) ahead = false;
-        else if (chunkFresh() && r >= chunkFirst && r < chunkFirst + chunkCount) {
+        else if (ahead && chunkFresh() && r >= chunkFirst && r < chunkFirst + chunkCount) {
             *out = chunk.data() + size_t(r - chunkFirst) * recLen();
             return Status::Ok();
         }

@@ -270,10 +270,25 @@ void fillPermanent(const std::string& path, const std::string& ntxPath, int n) {
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
 }
 
+// The sharing tests run twice: on this (local) disk, with reads through
+// mapped views and lock-free index look-ups, and as on a network drive
+// (ST_STORE_NO_MAP), with pread and the index lock for every look-up.
+class Sharing : public Processes, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        Processes::SetUp();
+        if (GetParam()) setenv("ST_STORE_NO_MAP", "1", 1);
+    }
+    void TearDown() override { unsetenv("ST_STORE_NO_MAP"); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Disks, Sharing, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Network" : "Local"; });
+
 // Index look-ups on a shared table first run without the index lock on
 // cached pages: a key another process changed must still be seen by the very
-// next seek, every time.
-TEST_F(Processes, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
+// next seek, every time (and the record read must be the changed one).
+TEST_P(Sharing, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
     const int n = 300, rounds = 200;
     fillPermanent(path, ntxPath, n);
     Child c([&](Child& me) {
@@ -319,7 +334,7 @@ TEST_F(Processes, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
 // pause: every key that never changes is found on every seek, and every walk
 // in key order meets all of them, in order.  A torn page or a stale root
 // would lose or misplace some.
-TEST_F(Processes, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
+TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
     const int n = 1500;
     fillPermanent(path, ntxPath, n);
     auto* done = static_cast<volatile int*>(
@@ -405,7 +420,7 @@ void foreignBusHandler(int) { _exit(99); }
 // the reads through the views report it instead of ending the process, also
 // when some other part of the program had put its own SIGBUS handler in
 // place (as the terminal does for its clean-up).
-TEST_F(Processes, FilesCutShortByAnotherProgramAreReportedNotACrash) {
+TEST_P(Sharing, FilesCutShortByAnotherProgramAreReportedNotACrash) {
     fillPermanent(path, ntxPath, 2000);
     {
         std::unique_ptr<Table> first;  // the store's handler goes in place
