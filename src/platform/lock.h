@@ -10,8 +10,13 @@
 //   .dbf  1 000 000 000           1       write     append lock ("record 0")
 //   .dbf  1 000 000 000 + recno   1       write     record lock
 //   .ntx  0x7FFFFFFF (sentinel)   1       read/wr.  as for the .dbf
-//   .ntx  1 000 000 000           1       read      index being read (walk, seek)
-//   .ntx  1 000 000 000           1       write     index being changed
+//   .ntx  1 000 000 000           1       read      index being read (walk, seek;
+//                                                   on a local disk a seek first
+//                                                   tries without it, see ntx.h)
+//   .ntx  1 000 000 000           1       write     index being changed (always)
+//   .ntx  header bytes 2-11       -       -         version counter: odd while a
+//                                                   change is being written, the
+//                                                   next even value when done
 //
 // Order: a station never waits for a lock while holding another one it
 // could be waited for with, except the index lock, which is taken last (after

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <random>
 #include <set>
 
@@ -376,7 +377,9 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
     char key[16];
     std::mt19937 rng(7);
     bool bad = false;
-    while (!bad && (*done == 0 || walks == 0)) {
+    // (The time limit only keeps a writer that died from hanging the test.)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bad && (*done == 0 || walks == 0) && std::chrono::steady_clock::now() < until) {
         for (int k = 0; k < 200 && !bad; ++k, ++seeks) {
             int i = int(rng() % uint32_t(n));
             std::snprintf(key, sizeof key, "K%05d0", i);
@@ -405,6 +408,7 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
         }
         ++walks;
     }
+    EXPECT_EQ(*done, 1);
     EXPECT_EQ(w.join(), 0);
     EXPECT_GT(seeks, 0);
     munmap(const_cast<int*>(done), sizeof(int));
