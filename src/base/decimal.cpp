@@ -42,12 +42,6 @@ Decimal Decimal::fromInt(long long n) {
     return d;
 }
 
-Decimal Decimal::fromCents(long long cents) {
-    Decimal d;
-    d.v_ = __int128(cents) * pow10(kScaleDigits - 2);
-    return d;
-}
-
 std::optional<Decimal> Decimal::parse(std::string_view t) {
     size_t i = 0, n = t.size();
     while (i < n && t[i] == ' ') ++i;

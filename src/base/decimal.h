@@ -17,11 +17,15 @@ namespace st {
 
 class Decimal {
 public:
-    static constexpr int kScaleDigits = 12;
+    static constexpr int kScaleDigits = 12;  // fromCents assumes 12
 
     constexpr Decimal() = default;
     static Decimal fromInt(long long n);
-    static Decimal fromCents(long long cents);
+    static Decimal fromCents(long long cents) {
+        Decimal d;
+        d.v_ = __int128(cents) * 10000000000LL;  // 10^(kScaleDigits - 2)
+        return d;
+    }
     // Parses "-12.5", "  1234.50", "0", "" (empty = 0).  Blanks around are
     // allowed; anything else (letters, '*' overflow marks) gives nullopt.
     static std::optional<Decimal> parse(std::string_view text);
