@@ -157,26 +157,10 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         job.carriedGross = carriedGross;
         job.carriedDepr = carriedDepr;
         job.przelicz = przelicz;
-        YearRow r = before;
-        computeYear(job, r);
-
-        // The record is locked (10 seconds) only to be written: a year that
-        // comes out as it is stored is left alone.  Under the lock it is read
-        // again and computed from what another station may have written.
-        if (created) {
-            r.write(rok, lay);
-            rok.unlock();
-        } else if (r.changes(lay)) {
-            if (!ctx.recLock(rok, 10)) {
-                ++ctx.stats.locksMissed;
-                standingDecember = before.UM[12];
-                continue;
-            }
-            r = YearRow::load(rok, lay);
-            job.przelicz = przelicz;
-            computeYear(job, r);
-            r.write(rok, lay);
-            rok.unlock();
+        YearRow r;
+        if (!computeAndStoreYear(ctx, rok, job, before, r)) {
+            standingDecember = before.UM[12];
+            continue;
         }
         carriedGross = r.WI_BZ;
 

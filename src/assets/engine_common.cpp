@@ -353,6 +353,29 @@ std::string increaseNote(int month, Decimal change) {
 
 }  // namespace
 
+bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, const YearRow& before, YearRow& r) {
+    const YearLayout& lay = *job.layout;
+    const bool przelicz = job.przelicz;
+    r = before;
+    computeYear(job, r);
+    if (job.created) {
+        r.write(rok, lay);
+        rok.unlock();
+        return true;
+    }
+    if (!r.changes(lay)) return true;
+    if (!ctx.recLock(rok, 10)) {
+        ++ctx.stats.locksMissed;
+        return false;
+    }
+    r = YearRow::load(rok, lay);
+    job.przelicz = przelicz;
+    computeYear(job, r);
+    r.write(rok, lay);
+    rok.unlock();
+    return true;
+}
+
 void computeYear(YearJob& job, YearRow& r) {
     const AssetInfo& a = *job.asset;
     const YearLayout& lay = *job.layout;

@@ -173,6 +173,13 @@ struct YearJob {
 };
 void computeYear(YearJob& job, YearRow& r);
 
+// Computes the year from its record as read (`before`) and stores it: a record
+// appended in this run at once (it is locked since its append), an existing one
+// only when something changes, locked for 10 seconds and computed again from
+// what is read under the lock.  False when that lock is not had: the year is
+// then left as stored.  `r` is the year as computed.
+bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, const YearRow& before, YearRow& r);
+
 Table* areaTable(EngineContext& ctx, int area);
 
 // JEDEN_ST and JEDEN_ST_P without putting the areas back: they move only the

@@ -110,25 +110,8 @@ void engine::taxYears(EngineContext& ctx) {
         job.carriedGross = carriedGross;
         job.carriedDepr = carriedDepr;
         job.przelicz = przelicz;
-        YearRow r = before;
-        computeYear(job, r);
-
-        // Locked (10 seconds) only to be written, and then computed again from
-        // the record as read under the lock.
-        if (created) {
-            r.write(rok, lay);
-            rok.unlock();
-        } else if (r.changes(lay)) {
-            if (!ctx.recLock(rok, 10)) {
-                ++ctx.stats.locksMissed;
-                continue;
-            }
-            r = YearRow::load(rok, lay);
-            job.przelicz = przelicz;
-            computeYear(job, r);
-            r.write(rok, lay);
-            rok.unlock();
-        }
+        YearRow r;
+        if (!computeAndStoreYear(ctx, rok, job, before, r)) continue;
         przelicz = job.przelicz;
         carriedGross = r.WI_BZ;
         carriedDepr = r.UM_BZ;
