@@ -8,6 +8,8 @@ PACKAGES=(
   tmux locales
   zip unzip
   python3 python3-dbfread python3-dbf libdbd-xbase-perl dbview
+  libcurl4-openssl-dev
+  qpdf poppler-utils python3-aiosmtpd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

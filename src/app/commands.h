@@ -11,5 +11,7 @@ int cmdRecalc(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 // `st demo DIR`: creates a demonstration data directory.
 int cmdDemo(int argc, char** argv);
+// `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
+int cmdPdf(int argc, char** argv);
 
 }  // namespace st
