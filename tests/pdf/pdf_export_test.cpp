@@ -143,6 +143,7 @@ std::string bigStatement(unsigned seed, int lines, bool packard) {
         const int n = static_cast<int>(rng() % 6);
         for (int k = 0; k < n; ++k) l += pieces[rng() % pieces.size()];
         if (i % 97 == 0) l = "\x1bI;logo.bmp;0;0;100;100";
+        if (i % 100 == 0) l = "KONTROLA " + std::to_string(i);
         out.push_back(l);
     }
     return statement(out, packard);
@@ -161,7 +162,7 @@ TEST(TworzPdf, StatementSizedFilesAreValidAndReadable) {
         const int lines = 6000 + 3 + (packard ? 0 : 1);
         expectValidPdf(path, (lines + 59) / 60);
         const std::string text = pdfText(path);
-        EXPECT_NE(text.find("WIERSZ 5999 "), std::string::npos);
+        EXPECT_NE(text.find("KONTROLA 5900\n"), std::string::npos);
         EXPECT_NE(text.find("*** KONIEC ***"), std::string::npos);
         EXPECT_NE(text.find("Ł"), std::string::npos);
         EXPECT_NE(text.find("ł"), std::string::npos);
