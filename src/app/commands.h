@@ -13,5 +13,7 @@ int cmdBackup(int argc, char** argv);
 int cmdDemo(int argc, char** argv);
 // `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
 int cmdPdf(int argc, char** argv);
+// `st mail FILE`: the e-mail of a print-job file as a PDF, with Alt+E's questions.
+int cmdMail(int argc, char** argv);
 
 }  // namespace st

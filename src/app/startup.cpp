@@ -176,6 +176,23 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim) {
     return RunEnd::Normal;
 }
 
+bool readCompanyRecord(App& app) {
+    ProgramState& s = app.state;
+    s.M_SMTP.clear();
+    app.areas.select(area::FIRMA);
+    if (!fs::FILE_X("FIRMA.DBF") || !NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) return false;
+    Table* firma = app.areas.at(area::FIRMA);
+    firma->goTop();
+    s.HH = periodFromBmr(firma->str("BMR"));
+    if (firma->hasField("SMTP")) {
+        std::string smtp = firma->str("SMTP");
+        auto b = smtp.find_first_not_of(' ');
+        auto e = smtp.find_last_not_of(' ');
+        s.M_SMTP = b == std::string::npos ? std::string() : smtp.substr(b, e - b + 1);
+    }
+    return true;
+}
+
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim) {
     ProgramState& s = app.state;
     s.WWW = arg;
@@ -193,21 +210,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim) {
     s.HH = periodFromDate(clock::today());
 
     // 5. The company record.
-    s.M_SMTP.clear();
-    app.areas.select(area::FIRMA);
-    if (fs::FILE_X("FIRMA.DBF")) {
-        if (NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) {
-            Table* firma = app.areas.at(area::FIRMA);
-            firma->goTop();
-            s.HH = periodFromBmr(firma->str("BMR"));
-            if (firma->hasField("SMTP")) {
-                std::string smtp = firma->str("SMTP");
-                auto b = smtp.find_first_not_of(' ');
-                auto e = smtp.find_last_not_of(' ');
-                s.M_SMTP = b == std::string::npos ? std::string() : smtp.substr(b, e - b + 1);
-            }
-        }
-    }
+    readCompanyRecord(app);
 
     // 6.
     s.INDEKSOWAC = true;

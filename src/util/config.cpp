@@ -31,6 +31,7 @@ constexpr KeyRow kKeys[] = {
     {"COM1_ADDR", "Com1IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
     {"COM2_PORT", "Com2IpPort", CfgLookup::ComputerThenSystem, CfgType::Number},
     {"COM2_ADDR", "Com2IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
+    {"MAIL_FROM", "MailFrom", CfgLookup::ComputerThenSystem, CfgType::Text},
 };
 
 constexpr const char* kSystem = "System";
