@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "base/ui.h"
 #include "platform/fs.h"
 #include "platform/mail.h"
 #include "platform/terminal.h"
@@ -45,26 +46,31 @@ int cmdMail(int argc, char** argv) {
         return 1;
     }
 
-    const CodePage& cp = CodePage::forDirectory(".");
-    PosixTerminal term(cp.glyphs(), [&cp](char32_t c) { return cp.fromUnicode(c); });
-    Screen scr(term, cp);
-    ScreenUi ui(scr);
+    // The company record first (quietly, one attempt): without a mail server
+    // there is nothing to ask.
     WorkAreas areas;
     ProgramState state;
     std::error_code ec;
-    App app{state, areas, ui, &scr, &scr.keyboard(), std::filesystem::current_path(ec).string()};
-
-    if (Status st = term.open(); !st.ok()) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return 1;
-    }
-    const bool company = readCompanyRecord(app);
+    const std::string here = std::filesystem::current_path(ec).string();
+    QuietUi quiet;
+    App batch{state, areas, quiet, nullptr, nullptr, here};
+    const bool company = readCompanyRecord(batch);
     if (!mailAvailable(state)) {
         areas.closeAll();
-        term.close();
         std::fprintf(stderr, "st mail: no mail server: the company record (field SMTP of FIRMA.DBF) names none\n");
         return 1;
     }
+
+    const CodePage& cp = CodePage::forDirectory(".");
+    PosixTerminal term(cp.glyphs(), [&cp](char32_t c) { return cp.fromUnicode(c); });
+    if (Status st = term.open(); !st.ok()) {
+        areas.closeAll();
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return 1;
+    }
+    Screen scr(term, cp);
+    ScreenUi ui(scr);
+    App app{state, areas, ui, &scr, &scr.keyboard(), here};
     state.STACJA = company ? 1 : 11;
     StationClaim claim;
     if (!fs::find("ROB").empty()) state.STACJA = claim.claim(stationLockFile("."), state.STACJA);

@@ -97,8 +97,10 @@ MailOutcome mailPrintFile(App& app, const std::string& file, MailSender& sender)
     msg.attachmentPath = pdf;
     msg.attachmentName = pdfName(pdf);
     msg.date = clock::now();
+    const int note = app.ui.saveBlock(15, 30, 20, 72);
     app.ui.standing("Wysylam poczte do " + typed);
     Status st = sender.send(app.state.M_SMTP, msg);
+    app.ui.restoreBlock(note);
     if (!st.ok()) {
         app.ui.alert("Nie wyslano poczty do " + typed + ";;" + st.message());
         return MailOutcome::Failed;
