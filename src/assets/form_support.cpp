@@ -1,8 +1,8 @@
 #include "assets/form_support.h"
 
-#include "app/app.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/app.h"
+#include "context/state.h"
+#include "engine/depreciation.h"
 #include "store/areas.h"
 #include "store/table.h"
 
@@ -14,19 +14,6 @@ std::string viewTitle(const App& app) {
 
 bool marker(const App& app, std::string_view name) {
     return markerFileExists(app.dataDir.empty() ? std::string(".") : app.dataDir, name);
-}
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string rtrim(std::string_view s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
-std::string fit(std::string_view s, size_t width) {
-    std::string r(s.substr(0, std::min(s.size(), width)));
-    r.resize(width, ' ');
-    return r;
 }
 
 TableRows::TableRows(App& app, int area, std::vector<std::string> fields, Filter filter)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "screen/grid.h"
 
 namespace st {
@@ -32,10 +33,10 @@ std::string viewTitle(const App& app);
 // A marker file in the data directory (without regard to case).
 bool marker(const App& app, std::string_view name);
 
-bool blank(std::string_view s);
-std::string rtrim(std::string_view s);
+using st::blank;
+using st::rtrim;
 // Cut or padded with blanks to `width`.
-std::string fit(std::string_view s, size_t width);
+inline std::string fit(std::string_view s, size_t width) { return fitText(s, width); }
 
 // The records of the table in `area`, in its controlling order, as grid rows:
 // one column per named field (stored bytes).  With a filter only the records

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/form_support.h"
 #include "base/ui.h"
 #include "platform/fs.h"

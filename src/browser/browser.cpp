@@ -1,13 +1,12 @@
 #include "browser/browser.h"
 
-#include "app/app.h"
-#include "app/codepage.h"
-#include "app/startup.h"
-#include "app/state.h"
-#include "app/stolpl.h"
+#include "context/app.h"
+#include "text/polish.h"
+#include "context/state.h"
+#include "assets/stolpl.h"
 #include "assets/asset_card.h"
 #include "assets/book_tax.h"
-#include "assets/depreciation.h"
+#include "engine/depreciation.h"
 #include "assets/seven_years.h"
 #include "assets/year_card.h"
 #include "base/ui.h"
@@ -110,11 +109,6 @@ int AssetRows::columnWidth(int col) {
     return cols_[col].width;
 }
 
-BrowserHooks& browserHooks() {
-    static BrowserHooks hooks;
-    return hooks;
-}
-
 // ---------------------------------------------------------------------------
 // Browser
 
@@ -125,8 +119,8 @@ struct Browser::Saved {
     uint32_t recno = 0;
 };
 
-Browser::Browser(App& app, std::string table, std::string alias)
-    : app_(app), table_(std::move(table)), alias_(std::move(alias)) {}
+Browser::Browser(App& app, std::string table, std::string alias, BrowserCommands commands)
+    : app_(app), table_(std::move(table)), alias_(std::move(alias)), commands_(std::move(commands)) {}
 
 Browser::~Browser() = default;
 
@@ -148,14 +142,14 @@ bool Browser::open() {
     // 2. Forms start in insert mode.
     scr.setInsertMode(true);
 
-    // 3. The table is normally open already: this resets the relation to
-    //    `rok` and goes to the first record.
-    OpenContext ctx = openContext(app_, area::ST);
+    // 3. The start-up has opened the table: the relation to `rok` again and
+    //    the first record.
     app_.areas.select(area::ST);
-    if (!OTWARCIEBAZY(ctx, table_, alias_)) {
+    if (!st()) {
         close();
         return false;
     }
+    relateAssetTable(app_.areas);
 
     // 4. The department switch follows the company name.
     s.departmentSwitch = false;
@@ -341,14 +335,14 @@ void Browser::commandKey(int key) {
             return;
         case key::F9:
             PODSWLIN(true);
-            if (browserHooks().reportMenu) browserHooks().reportMenu(app_, *grid_);
+            if (commands_.reportMenu) commands_.reportMenu(app_, *grid_);
             return;
         case key::AltK:
-            if (browserHooks().calculator) browserHooks().calculator(app_);
+            if (commands_.calculator) commands_.calculator(app_);
             return;
         case key::F8:
             PODSWLIN(true);
-            if (browserHooks().liquidationMenu) browserHooks().liquidationMenu(app_, *grid_);
+            if (commands_.liquidationMenu) commands_.liquidationMenu(app_, *grid_);
             return;
         case key::F4:
             if (st() && !st()->eof()) {
@@ -420,8 +414,8 @@ void Browser::toggleAccounts() {
         OKNO_(*app_.screen, chart);
 }
 
-void TB_ST(App& app, const std::string& table, const std::string& alias) {
-    Browser b(app, table, alias);
+void TB_ST(App& app, const std::string& table, const std::string& alias, const BrowserCommands& commands) {
+    Browser b(app, table, alias, commands);
     if (!b.open()) return;
     b.STERUJPRZEGL();
     b.close();

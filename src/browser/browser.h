@@ -57,22 +57,23 @@ private:
     std::vector<GridColumn> cols_;
 };
 
-// Commands that later parts of the program plug into the key loop.  An empty
-// slot makes its key do nothing (the grid is only resynchronised).
-struct BrowserHooks {
+// The commands of the key loop that live in the features above the browser.
+// The start-up fills them in and passes them to the browser.  An empty slot
+// makes its key do nothing (the grid is only resynchronised).
+struct BrowserCommands {
     std::function<void(App&, Grid&)> liquidationMenu;  // F8: KASUJ_MENU
     std::function<void(App&, Grid&)> reportMenu;       // F9: DRUK_MENU
     std::function<void(App&)> calculator;              // Alt+K: KALK
 };
-BrowserHooks& browserHooks();
 
 class Browser {
 public:
-    Browser(App& app, std::string table, std::string alias);
+    Browser(App& app, std::string table, std::string alias, BrowserCommands commands = {});
     ~Browser();
 
-    // TB_ST steps 1-8: opens the table, builds the grid and writes row 24.
-    // False when the table could not be opened (nothing is left changed).
+    // TB_ST steps 1-8: relates the asset table (opened by the start-up) to
+    // `rok` on its first record, builds the grid and writes row 24.  False
+    // when the asset table is not open (nothing is left changed).
     bool open();
     // The key loop (STERUJPRZEGL) until F10.
     void STERUJPRZEGL();
@@ -120,6 +121,7 @@ private:
 
     App& app_;
     std::string table_, alias_;
+    BrowserCommands commands_;
     std::unique_ptr<AssetRows> rows_;
     std::unique_ptr<Grid> grid_;
     IncrementalSearch search_;
@@ -130,6 +132,6 @@ private:
 };
 
 // TB_ST: runs the browser on the table until F10.
-void TB_ST(App& app, const std::string& table, const std::string& alias);
+void TB_ST(App& app, const std::string& table, const std::string& alias, const BrowserCommands& commands = {});
 
 }  // namespace st
