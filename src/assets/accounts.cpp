@@ -88,7 +88,7 @@ bool FUNPK_F(App& app, std::string_view kind) {
     ColorGuard colors(scr);
     const Region saved = scr.saveAll();
 
-    forms::TableRows rows(app, area::PK, {"NRKON", "NAZWA"}, postable);
+    forms::TableRows rows(app.areas, area::PK, {"NRKON", "NAZWA"}, postable);
     rows.settle();
     scr.setColor("N/W,W+/N");
     scr.box(0, 16, 9, 64, BoxStyle::Single, true);

@@ -122,7 +122,7 @@ bool GRUPA_HELP(App& app) {
     const std::string typed = forms::rtrim(app.state.asset.M_GRUPA);
     if (typed.empty() || !t->seek(typed)) t->goTop();
 
-    forms::TableRows rows(app, area::GRUPY, {"GRUPA", "NAZWA"});
+    forms::TableRows rows(app.areas, area::GRUPY, {"GRUPA", "NAZWA"});
     scr.setColor("N/W,W+/N");
     scr.box(8, 13, 20, 74, BoxStyle::Single, true);
     Grid grid(scr, rows, 9, 14, 19, 73);

@@ -15,7 +15,6 @@
 #include "platform/keys.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
-#include "screen/window.h"
 #include "store/areas.h"
 #include "store/opening.h"
 #include "store/table.h"
@@ -36,72 +35,12 @@ constexpr int kOrderCol = 12;
 // ---------------------------------------------------------------------------
 // AssetRows
 
-AssetRows::AssetRows(App& app, int area) : app_(app), area_(area) {}
-
-Table* AssetRows::table() const { return app_.areas.at(area_); }
-
-void AssetRows::goTop() {
-    if (Table* t = table()) t->goTop();
-}
-
-void AssetRows::goBottom() {
-    if (Table* t = table()) t->goBottom();
-}
-
-long AssetRows::skip(long n) {
-    Table* t = table();
-    if (!t || n == 0) return 0;
-    long moved = 0;
-    if (n > 0) {
-        while (moved < n) {
-            if (t->eof()) break;
-            t->skip(1);
-            if (t->eof()) {  // past the last record: back onto it
-                t->skip(-1);
-                break;
-            }
-            ++moved;
-        }
-    } else {
-        if (t->eof()) {  // from the phantom end record onto the last one
-            t->goBottom();
-            if (t->eof()) return 0;
-            --moved;
-        }
-        while (moved > n) {
-            t->skip(-1);
-            if (t->bof()) break;
-            --moved;
-        }
-    }
-    return moved;
-}
-
-bool AssetRows::empty() {
-    Table* t = table();
-    if (!t) return true;
-    if (!t->eof()) return false;
-    // At the end position: empty only when no visible record exists at all.
-    uint32_t rec = t->recno();
-    t->goTop();
-    bool none = t->eof();
-    if (!none) t->go(rec);
-    return none;
-}
+AssetRows::AssetRows(App& app, int area) : TableRows(app.areas, area) {}
 
 std::string AssetRows::cell(int col) {
     Table* t = table();
     if (!t || col < 0 || col >= static_cast<int>(cols_.size())) return {};
     return cellText(*t, cols_[col]);
-}
-
-long AssetRows::rowId() {
-    Table* t = table();
-    return t ? static_cast<long>(t->recno()) : 0;
-}
-
-void AssetRows::goTo(long id) {
-    if (Table* t = table()) t->go(static_cast<uint32_t>(id));
 }
 
 int AssetRows::columnWidth(int col) {
@@ -384,7 +323,7 @@ void Browser::editCurrentView() {
 
 void Browser::convertNames() {
     Screen& scr = *app_.screen;
-    if (!OKNO(scr, "Konwertowac polskie znaki w nazwach ?", "N")) return;
+    if (!app_.ui.ask("Konwertowac polskie znaki w nazwach ?", 'N')) return;
     int item = 0;
     {
         Region under = scr.save(15, 15, 21, 63);
@@ -411,7 +350,7 @@ void Browser::toggleAccounts() {
     if (fs::FILE_X(chart))
         app_.state.DAC_KONTA = !app_.state.DAC_KONTA;
     else
-        OKNO_(*app_.screen, chart);
+        app_.ui.brief(chart);
 }
 
 void TB_ST(App& app, const std::string& table, const std::string& alias, const BrowserCommands& commands) {

@@ -24,6 +24,7 @@
 #include "browser/columns.h"
 #include "browser/search.h"
 #include "screen/grid.h"
+#include "screen/table_rows.h"
 
 namespace st {
 
@@ -31,29 +32,20 @@ struct App;
 class Table;
 
 // The grid's rows: the records of the asset table in its current order, as
-// the table layer shows them (deleted records hidden).  Cells are formatted
-// by cellText().  The table is looked up in its work area at every call, so a
-// command that closes and reopens it does not leave the grid on a dead table.
-class AssetRows : public GridSource {
+// the table layer shows them (deleted records hidden), paged as every table
+// grid is (TableRows); cells are formatted by cellText().  The table is looked
+// up in its work area at every call, so a command that closes and reopens it
+// does not leave the grid on a dead table.
+class AssetRows : public TableRows {
 public:
     AssetRows(App& app, int area);
     void setColumns(std::vector<GridColumn> cols) { cols_ = std::move(cols); }
     const std::vector<GridColumn>& columns() const { return cols_; }
 
-    void goTop() override;
-    void goBottom() override;
-    long skip(long n) override;
-    bool empty() override;
     std::string cell(int col) override;
-    long rowId() override;
-    void goTo(long id) override;
     int columnWidth(int col) override;
 
-    Table* table() const;
-
 private:
-    App& app_;
-    int area_;
     std::vector<GridColumn> cols_;
 };
 
