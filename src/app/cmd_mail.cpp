@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/commands.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "platform/fs.h"
 #include "platform/mail.h"
 #include "platform/terminal.h"
 #include "print/ui/mail_dialog.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 #include "store/areas.h"
 
 namespace st {

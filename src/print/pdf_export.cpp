@@ -7,7 +7,7 @@
 #include "print/escp_copy.h"
 #include "print/jobfile.h"
 #include "print/pdf_document.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 
 namespace st {
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 
 #include "../common/fixtures.h"
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "pdf_check.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "print/ui/mail_dialog.h"
 #include "print/ui/pdf_morwa.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
 #include "smtp_server.h"

@@ -3,8 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "platform/fs.h"

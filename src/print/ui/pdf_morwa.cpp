@@ -1,14 +1,14 @@
 #include "print/ui/pdf_morwa.h"
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "print/pdf_export.h"
 #include "screen/form.h"
 #include "screen/screen.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 
 namespace st {
 
