@@ -4,6 +4,7 @@
 #include "app/backup.h"
 #include "context/state.h"
 #include "assets/engine_adapter.h"
+#include "base/text.h"
 #include "base/ui.h"
 #include "browser/browser.h"
 #include "platform/clock.h"
@@ -188,12 +189,7 @@ bool readCompanyRecord(App& app) {
     Table* firma = app.areas.at(area::FIRMA);
     firma->goTop();
     s.HH = periodFromBmr(firma->str("BMR"));
-    if (firma->hasField("SMTP")) {
-        std::string smtp = firma->str("SMTP");
-        auto b = smtp.find_first_not_of(' ');
-        auto e = smtp.find_last_not_of(' ');
-        s.M_SMTP = b == std::string::npos ? std::string() : smtp.substr(b, e - b + 1);
-    }
+    if (firma->hasField("SMTP")) s.M_SMTP = alltrim(firma->str("SMTP"));
     return true;
 }
 

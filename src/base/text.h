@@ -39,6 +39,13 @@ inline std::string rtrim(std::string_view s) {
     return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
 }
 
+// `s` without blanks at either end.
+inline std::string alltrim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
 // `s` cut or padded with blanks to `width`.
 inline std::string fitText(std::string_view s, size_t width) {
     std::string r(s.substr(0, s.size() < width ? s.size() : width));

@@ -23,7 +23,7 @@ using pdftest::readFile;
 using pdftest::statement;
 using pdftest::writeFile;
 
-const clock::LocalTime kCreated{Date::of(2026, 3, 13), 12, 30, 5, 60};
+using pdftest::kCreated;
 
 std::string cp852(std::initializer_list<int> b) {
     std::string s;

@@ -21,7 +21,7 @@ using pdftest::readFile;
 using pdftest::statement;
 using pdftest::writeFile;
 
-const clock::LocalTime kCreated{Date::of(2026, 3, 13), 12, 30, 5, 60};
+using pdftest::kCreated;
 
 // Text strings drawn, with their font, non-empty ones only, over the whole file.
 std::vector<std::string> drawn(const std::string& pdf) {
