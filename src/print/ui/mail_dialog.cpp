@@ -67,7 +67,7 @@ MailOutcome mailPrintFile(App& app, const std::string& file, MailSender& sender)
         scr.showCursor(true);
         Form f(scr);
         f.sayGet(24, 0, "e_mail:", address, "@S30");
-        f.sayGet(24, 40, "tekst:", text, "@S32");
+        f.sayGet(24, 40, "tekst:", text, "@S33");  // 43 columns do not fit beside it
         r = f.read();
         scr.restore(rows);
     }
