@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "base/text.h"
+
 #include "context/app.h"
 #include "app/backup.h"
 #include "context/state.h"
@@ -205,10 +207,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const Brow
             firma->goTop();
             s.HH = periodFromBmr(firma->str("BMR"));
             if (firma->hasField("SMTP")) {
-                std::string smtp = firma->str("SMTP");
-                auto b = smtp.find_first_not_of(' ');
-                auto e = smtp.find_last_not_of(' ');
-                s.M_SMTP = b == std::string::npos ? std::string() : smtp.substr(b, e - b + 1);
+                s.M_SMTP = trim(firma->str("SMTP"));
             }
         }
     }
