@@ -10,7 +10,10 @@
 #include "app/commands.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "assets/deletion_menu.h"
+#include "browser/browser.h"
 #include "platform/terminal.h"
+#include "screen/calculator_view.h"
 #include "screen/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -48,6 +51,14 @@ int cmdRun(int argc, char** argv) {
         std::fprintf(stderr, "st: unknown setting name '%.*s'\n", int(name.size()), name.data());
         std::_Exit(3);
     });
+
+    // The commands the browser's keys reach: F8 the deletion menu, Alt+K the
+    // calculator (bound for the whole run, in every form as well).
+    BrowserHooks& hooks = browserHooks();
+    hooks.liquidationMenu = [](App& a, Grid& g) { KASUJ_MENU(a, g, [&a] { return reopenRegister(a); }); };
+    hooks.calculator = [](App& a) {
+        if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
+    };
 
     StationClaim claim;
     MAIN_ST(app, arg, claim);
