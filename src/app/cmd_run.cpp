@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/commands.h"
 #include "app/startup.h"
-#include "app/state.h"
 #include "assets/deletion_menu.h"
 #include "browser/browser.h"
+#include "context/state.h"
 #include "platform/terminal.h"
 #include "screen/calculator_view.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
@@ -52,16 +52,17 @@ int cmdRun(int argc, char** argv) {
         std::_Exit(3);
     });
 
-    // The commands the browser's keys reach: F8 the deletion menu, Alt+K the
-    // calculator (bound for the whole run, in every form as well).
-    BrowserHooks& hooks = browserHooks();
-    hooks.liquidationMenu = [](App& a, Grid& g) { KASUJ_MENU(a, g, [&a] { return reopenRegister(a); }); };
-    hooks.calculator = [](App& a) {
+    // The commands the browser's keys start; the features that provide them
+    // are plugged in here as they are written (F9 does nothing until then).
+    // F8 the deletion menu; Alt+K the calculator, bound for the whole run
+    // (in every form as well).
+    BrowserCommands commands;
+    commands.liquidationMenu = [](App& a, Grid& g) { KASUJ_MENU(a, g, [&a] { return reopenRegister(a); }); };
+    commands.calculator = [](App& a) {
         if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
     };
-
     StationClaim claim;
-    MAIN_ST(app, arg, claim);
+    MAIN_ST(app, arg, claim, commands);
 
     // 8. Default colours, a clear screen, the end.
     scr.setColor("");

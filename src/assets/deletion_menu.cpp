@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "assets/deletion.h"
-#include "assets/depreciation.h"
+#include "context/app.h"
+#include "context/state.h"
+#include "engine/deletion.h"
+#include "assets/engine_adapter.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "screen/form.h"
@@ -82,7 +82,8 @@ void likwidujST(App& app) {
     if (escaped) return;
     app.areas.select(area::ST);
     if (!setStatus(app, *st, "L", dataLt)) return;
-    ST_LIKWIDACJA(app);
+    EngineContext engine = engineContext(app);
+    ST_LIKWIDACJA(engine);
 }
 
 void przywrocST(App& app) {

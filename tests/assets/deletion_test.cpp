@@ -1,6 +1,6 @@
 // Deleting one asset with its year records, all or nothing; setting the
 // whole register aside.
-#include "assets/deletion.h"
+#include "engine/deletion.h"
 
 #include "assets/engine_fixture.h"
 #include "store/netuse.h"

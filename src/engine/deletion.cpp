@@ -1,4 +1,4 @@
-#include "assets/deletion.h"
+#include "engine/deletion.h"
 
 #include <memory>
 #include <vector>
