@@ -91,6 +91,11 @@ bool REC_LOCK(Table& table, int seconds) {
     return retryFor(table, seconds, [&] { return table.lockRecord(); });
 }
 
+bool REC_LOCK_KEEP(Table& table, int seconds) {
+    if (table.eof() || table.recno() > table.recCount()) return false;
+    return retryFor(table, seconds, [&] { return table.lockRecordKeepingOthers(); });
+}
+
 bool REC_LOCK(WorkAreas& areas, int seconds) {
     Table* t = areas.cur();
     return t && REC_LOCK(*t, seconds);
