@@ -13,6 +13,7 @@
 // every other name the ESC/P pair ESC "3" blank and ESC "!" byte 5.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,10 @@ std::string jobFileName(int station);
 
 // Prepares the job file for a new job: removes `plik`; when it still exists
 // takes the first usable fallback name (51..99); when none works, keeps
-// `plik`.  Returns the name to write.
-std::string claimJobFile(const std::string& plik);
+// `plik`.  Returns the name to write.  `remove` deletes a file (fs::remove;
+// tests pass one that refuses, as a file held open elsewhere would).
+std::string claimJobFile(const std::string& plik,
+                         const std::function<Status(const std::string&)>& remove = {});
 
 // The name with its two station digits (the two characters before ".prn")
 // replaced by `n` as two digits.
