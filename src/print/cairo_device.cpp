@@ -51,6 +51,9 @@ Status CairoPdfDevice::startDoc(const std::string& title) {
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "ST");
     cr_ = cairo_create(surface_);
     cairo_scale(cr_, kPointsPerDot, kPointsPerDot);
+    // Device coordinates start at the printable area's corner, as a
+    // printer's device context has them.
+    cairo_translate(cr_, kOffset, kOffset);
     cairo_set_source_rgb(cr_, 0, 0, 0);
     cairo_set_line_width(cr_, 1);
     fontDirty_ = true;

@@ -1,6 +1,8 @@
 // A page device that draws into a PDF file with cairo: an A4 portrait page
 // seen as a 600-dots-per-inch printer whose printable area starts 100 dots
 // (about 4 mm) from the left and top edges, as a laser printer reports it.
+// As on a printer, device coordinates count from the printable area's
+// corner, so text placed at the physical offsets lands 200 dots in.
 //
 // Fonts are looked up through fontconfig by face name ("Courier New" finds a
 // metric-compatible monospaced face), sized in points at 600 dpi and
