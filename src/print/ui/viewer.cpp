@@ -327,6 +327,7 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
     std::string written = file;
     if (!proc.empty()) {
         OKNO_(scr, "PROSZE CZEKAC ...", "...");
+        scr.flush();  // shown while the statement is written
         written = claimJobFile(file);
         const std::string path = fs::resolve(written);
         const std::size_t slash = path.rfind('/');
