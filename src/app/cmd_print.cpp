@@ -15,7 +15,7 @@
 #include "print/dispatch.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/screen.h"
 #include "util/config.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/fs.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 
 namespace st {
 

@@ -4,7 +4,7 @@
 
 #include "print/channel.h"
 #include "print/jobfile.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 

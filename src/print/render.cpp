@@ -10,7 +10,7 @@
 #include "platform/fs.h"
 #include "print/copies.h"
 #include "print/escape.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 

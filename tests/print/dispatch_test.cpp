@@ -4,7 +4,7 @@
 
 #include "print/dispatch.h"
 #include "print_fixture.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "util/config.h"
 
 namespace st {

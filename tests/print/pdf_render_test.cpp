@@ -7,7 +7,7 @@
 #include "print/cairo_device.h"
 #include "print/render.h"
 #include "print_fixture.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "print/render.h"
 #include "print_fixture.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 namespace {

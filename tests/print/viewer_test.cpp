@@ -8,7 +8,7 @@
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
 #include "print_fixture.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 

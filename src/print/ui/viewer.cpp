@@ -9,7 +9,7 @@
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 #include "screen/window.h"
 
 namespace st {
