@@ -11,5 +11,10 @@ int cmdRecalc(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 // `st demo DIR`: creates a demonstration data directory.
 int cmdDemo(int argc, char** argv);
+// `st print FILE [--from N] [--to M] [--margin K]`: prints a print-job file
+// on the configured printer; 0 printed, 1 nothing sent (reason on stderr).
+int cmdPrint(int argc, char** argv);
+// `st view FILE`: shows a print-job file in the viewer.
+int cmdView(int argc, char** argv);
 
 }  // namespace st
