@@ -196,6 +196,20 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
     return RunEnd::Normal;
 }
 
+bool readCompanyRecord(App& app) {
+    ProgramState& s = app.state;
+    s.M_SMTP.clear();
+    app.areas.select(area::FIRMA);
+    if (!fs::FILE_X("FIRMA.DBF") || !NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) return false;
+    Table* firma = app.areas.at(area::FIRMA);
+    firma->goTop();
+    s.HH = periodFromBmr(firma->str("BMR"));
+    if (firma->hasField("SMTP")) {
+        s.M_SMTP = trim(firma->str("SMTP"));
+    }
+    return true;
+}
+
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
     ProgramState& s = app.state;
     s.WWW = arg;
@@ -213,18 +227,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const Brow
     s.HH = periodFromDate(clock::today());
 
     // 5. The company record.
-    s.M_SMTP.clear();
-    app.areas.select(area::FIRMA);
-    if (fs::FILE_X("FIRMA.DBF")) {
-        if (NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) {
-            Table* firma = app.areas.at(area::FIRMA);
-            firma->goTop();
-            s.HH = periodFromBmr(firma->str("BMR"));
-            if (firma->hasField("SMTP")) {
-                s.M_SMTP = trim(firma->str("SMTP"));
-            }
-        }
-    }
+    readCompanyRecord(app);
 
     // 6.
     s.INDEKSOWAC = true;
