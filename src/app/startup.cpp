@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "base/text.h"
+
 #include "context/app.h"
 #include "app/backup.h"
 #include "context/state.h"
@@ -107,6 +109,15 @@ void initRunVariables(App& app) {
     s.departmentSwitch = false;
 }
 
+bool reopenRegister(App& app) {
+    const int selected = app.areas.selected();
+    bool ok = openRegisterTable(app, area::ROK, "st_ROK", "rok");
+    ok = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p") && ok;
+    ok = openRegisterTable(app, area::ST, "st", "st") && ok;
+    app.areas.select(selected);
+    return ok;
+}
+
 RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
     ProgramState& s = app.state;
 
@@ -164,6 +175,11 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 
     // 12.
     if (app.screen) TB_ST(app, "st", "st", commands);
+    if (s.endRun) {
+        // The total deletion set the register aside: the run ends here.
+        for (int a : {area::ST, area::ROK, area::ROK_P, area::GRUPY}) app.areas.close(a);
+        return RunEnd::RegisterSetAside;
+    }
 
     // 13.
     app.ui.timed("Koniec ST", 1);
@@ -189,7 +205,9 @@ bool readCompanyRecord(App& app) {
     Table* firma = app.areas.at(area::FIRMA);
     firma->goTop();
     s.HH = periodFromBmr(firma->str("BMR"));
-    if (firma->hasField("SMTP")) s.M_SMTP = alltrim(firma->str("SMTP"));
+    if (firma->hasField("SMTP")) {
+        s.M_SMTP = trim(firma->str("SMTP"));
+    }
     return true;
 }
 

@@ -25,7 +25,12 @@ struct App;
 enum class RunEnd {
     Normal,      // F10: end sequence and backup done
     EscAtStart,  // Esc read while the year tables were opened: ended at once
+    RegisterSetAside,  // the total deletion ended the run (no closing steps)
 };
+
+// Opens the three register tables again in the start-up's order (st_ROK,
+// st_ROK_p, st), e.g. after a command closed them; the selected area stays.
+bool reopenRegister(App& app);
 
 // SRODKI_TRWALE: the run.  `arg` is the command-line argument ("3" forces
 // the layout upgrade of every register table).  `claim` receives the station

@@ -35,7 +35,7 @@ std::string pdfDefaultName(std::string_view file) {
 }
 
 std::string pdfFileName(std::string_view typed) {
-    std::string name = alltrim(typed);
+    std::string name = trim(typed);
     for (char& c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';
     if (name == "." || name == "..") name = "_";
@@ -73,7 +73,7 @@ Status TWORZ_PDF(Ui& ui, const PdfExport& job, std::string* pdfPath) {
     // 3-7. The pages and the closing objects.
     JobLineReader in;
     if (Status st = in.open(drawFrom); !st.ok()) return st;
-    FileSink out;
+    FileByteSink out;
     if (Status st = out.open(output); !st.ok()) return st;
     PdfDocument doc(out, PdfDocumentOptions{job.created, logoFile()});
     std::string line;
