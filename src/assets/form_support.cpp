@@ -29,6 +29,25 @@ std::string fit(std::string_view s, size_t width) {
     return r;
 }
 
+std::string fieldsImage(const Table& t, const std::vector<const char*>& fields) {
+    std::string image;
+    for (const char* f : fields)
+        if (t.hasField(f)) image += t.str(f);
+    return image;
+}
+
+std::string changedFields(const Table& t, const std::vector<const char*>& fields, const std::string& image) {
+    std::string out;
+    size_t at = 0;
+    for (const char* f : fields) {
+        if (!t.hasField(f)) continue;
+        const std::string now = t.str(f);
+        if (image.compare(at, now.size(), now) != 0) out += std::string(f) + ": " + rtrim(now) + ";";
+        at += now.size();
+    }
+    return out;
+}
+
 TableRows::TableRows(App& app, int area, std::vector<std::string> fields, Filter filter)
     : app_(app), area_(area), fields_(std::move(fields)), filter_(std::move(filter)) {}
 
