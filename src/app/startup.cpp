@@ -70,7 +70,10 @@ OpenContext openContext(App& app, int sss) {
                        .amorPod = app.state.AMOR_POD,
                        .cbaza1 = {},
                        .cbaza2 = {},
-                       .initRok = [a] { INIT_ROK(*a); }};
+                       .initRok = [a] { INIT_ROK(*a); },
+                       .upgradeProgress = [a](const std::string& file) {
+                           a->ui.standing("Zmieniam strukture " + file);
+                       }};
 }
 
 std::string periodFromDate(const Date& d) {

@@ -324,6 +324,8 @@ SaveResult save(App& app, int mode, std::string* seen) {
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
+            // The record as this station itself left it.
+            if (seen) *seen = forms::fieldsImage(*st, kCardFields);
         }
     }
 

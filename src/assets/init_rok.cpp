@@ -214,7 +214,11 @@ bool JEDEN_ST_P(App& app) {
 
 bool INIT_ROK(App& app) {
     EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    INIT_ROK(ctx);
+    // The pass takes seconds on a large register: its progress stands in
+    // the message window.
+    INIT_ROK(ctx, [&app](long done, long total) {
+        app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
+    });
     return reportFailure(app, ctx);
 }
 

@@ -24,6 +24,8 @@ struct OpenContext {
     // INIT_ROK, the start-up recalculation over `st`; called after `st` was
     // opened by a station that had it alone.
     std::function<void()> initRok;
+    // Told when a layout upgrade of `file` begins (a progress note).
+    std::function<void(const std::string& file)> upgradeProgress;
 };
 
 // Opens register table `name` under `alias` in area ctx.sss (which it
