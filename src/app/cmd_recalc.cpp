@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "assets/depreciation.h"
+#include "engine/depreciation.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "store/areas.h"
@@ -54,12 +54,8 @@ int cmdRecalc(int, char**) {
     EngineContext engine = makeEngineContext(areas, currentDir());
     bool alone = false;
 
-    OpenContext open{areas, ui, 0, "", true, false, "", "", nullptr};
+    OpenContext open{areas, ui, 0, "", true, false, "", ""};
     open.indeksowac = true;
-    open.initRok = [&] {
-        alone = true;
-        INIT_ROK(engine);
-    };
     const double start = clock::monotonicSeconds();
     bool ok = true;
     const struct {
@@ -70,10 +66,15 @@ int cmdRecalc(int, char**) {
     for (const auto& t : tables) {
         open.sss = t.area;
         areas.select(t.area);
-        if (!OTWARCIEBAZY(open, t.name, t.alias)) {
+        const OpenResult opened = OTWARCIEBAZY(open, t.name, t.alias);
+        if (!opened) {
             std::fprintf(stderr, "st recalc: %s could not be opened\n", t.name);
             ok = false;
             break;
+        }
+        if (t.area == area::ST && opened.alone) {
+            alone = true;
+            INIT_ROK(engine);
         }
     }
     areas.closeAll();

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/commands.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
@@ -49,8 +49,12 @@ int cmdRun(int argc, char** argv) {
         std::_Exit(3);
     });
 
+    // The commands the browser's keys start; the features that provide them
+    // are plugged in here as they are written (F8, F9 and Alt+K do nothing
+    // until then).
+    BrowserCommands commands;
     StationClaim claim;
-    MAIN_ST(app, arg, claim);
+    MAIN_ST(app, arg, claim, commands);
 
     // 8. Default colours, a clear screen, the end.
     scr.setColor("");

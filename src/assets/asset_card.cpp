@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/accounts.h"
-#include "assets/depreciation.h"
+#include "assets/engine_adapter.h"
 #include "assets/form_support.h"
 #include "assets/groups.h"
-#include "assets/index_change.h"
+#include "engine/index_change.h"
 #include "assets/shares.h"
 #include "assets/year_card.h"
 #include "base/ui.h"
@@ -320,7 +320,8 @@ SaveResult save(App& app, int mode, std::string* seen) {
             const std::string text = "Zmieniam indeks " + rtrim(oldIndex) + " -> " + rtrim(a.M_INDEKS);
             app.ui.brief(text);
             app.ui.brief(text);
-            ZMIEN_INDEKS(app, oldIndex, a.M_INDEKS);
+            EngineContext engine = engineContext(app);
+            ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
@@ -358,8 +359,10 @@ SaveResult save(App& app, int mode, std::string* seen) {
         app.ui.alert(std::string(forms::kNotSaved) + w.message());
         return SaveResult::KeepEditing;
     }
-    JEDEN_ST(app);
-    JEDEN_ST_P(app);
+    EngineContext engine = engineContext(app);
+    JEDEN_ST(engine);
+    JEDEN_ST_P(engine);
+    reportEngineFailure(app, engine);
     app.areas.select(area::ST);
     return SaveResult::Done;
 }

@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fileio.h"
-#include "store/bytes.h"
+#include "text/bytes.h"
 
 namespace st {
 

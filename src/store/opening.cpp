@@ -331,7 +331,14 @@ bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
     return true;
 }
 
-bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias) {
+void relateAssetTable(WorkAreas& areas) {
+    if (!areas.at(area::ST)) return;
+    areas.clearRelations(area::ST);
+    areas.setRelation(area::ST, area::ROK, "INDEKS");
+    areas.at(area::ST)->goTop();
+}
+
+OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias) {
     WorkAreas& areas = ctx.areas;
     areas.select(ctx.sss);
     ctx.cbaza1 = name + "1";
@@ -347,10 +354,11 @@ bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& 
     }
     if (name.empty() || !fs::FILE_X(file)) {
         ctx.ui.alert(kNoName);
-        return false;
+        return {};
     }
 
-    bool alone = false;
+    OpenResult result;
+    bool& alone = result.alone;
     // Held from the decision "alone" across the close and shared reopen to
     // the end of the start-up pass (see the lock protocol in platform/lock.h).
     std::unique_ptr<LockedFile> maintenance;
@@ -367,32 +375,33 @@ bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& 
                 if (std::string damage = damagedLayout(ctx, *t, name); !damage.empty()) {
                     areas.close(ctx.sss);
                     ctx.ui.alert(damage);
-                    return false;
+                    return {};
                 }
-                if (upgradeNeeded(ctx, *t)) alone = upgrade(ctx, name, alias);
+                if (upgradeNeeded(ctx, *t)) {
+                    result.oldLayout = true;
+                    alone = upgrade(ctx, name, alias);
+                }
             }
             if (alone) {
                 fs::remove(name + ".ntx");
                 INDEKSOWANIE(ctx, name);
             }
             areas.close(ctx.sss);
-            if (ctx.sss != area::ST) maintenance.reset();
-            if (!openShared(ctx, name, alias)) return false;
+            if (!openShared(ctx, name, alias)) return {};
+            // The maintenance lock of `st` goes with the result, to be held
+            // through the start-up pass; a year table's ends here.
+            if (alone && ctx.sss == area::ST) result.maintenance = std::move(maintenance);
         } else if (!why.busy()) {
             reportUnopenable(ctx.ui, fs::normalize(name + ".dbf"), why);
-            return false;
+            return {};
         } else if (!openShared(ctx, name, alias)) {
-            return false;
+            return {};
         }
     }
 
-    if (ctx.sss == area::ST) {
-        areas.clearRelations(area::ST);
-        areas.setRelation(area::ST, area::ROK, "INDEKS");
-        if (Table* t = areas.at(area::ST)) t->goTop();
-    }
-    if (ctx.sss == area::ST && alone && ctx.initRok) ctx.initRok();
-    return true;
+    if (ctx.sss == area::ST) relateAssetTable(areas);
+    result.opened = true;
+    return result;
 }
 
 namespace {

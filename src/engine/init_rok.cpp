@@ -3,8 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "app/app.h"
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 #include "platform/clock.h"
 #include "store/netuse.h"
 
@@ -13,9 +12,6 @@ namespace st {
 using namespace engine;
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 std::string joinDir(const std::string& dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
@@ -186,52 +182,6 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     }
     if (progress && !failed(ctx)) progress(total, total);
     return !failed(ctx);
-}
-
-namespace {
-
-// A form's computation: a failure of the files is told at once (the
-// computation stopped there; what was written is whole).
-bool reportFailure(App& app, const EngineContext& ctx) {
-    if (ctx.failure.ok()) return true;
-    app.ui.alert(std::string(kEngineFailed) + ctx.failure.message());
-    return false;
-}
-
-}  // namespace
-
-bool JEDEN_ST(App& app, std::string_view mode) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    JEDEN_ST(ctx, mode);
-    return reportFailure(app, ctx);
-}
-
-bool JEDEN_ST_P(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    JEDEN_ST_P(ctx);
-    return reportFailure(app, ctx);
-}
-
-bool INIT_ROK(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    // The pass takes seconds on a large register: its progress stands in
-    // the message window.
-    INIT_ROK(ctx, [&app](long done, long total) {
-        app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
-    });
-    return reportFailure(app, ctx);
-}
-
-bool ST_LIKWIDACJA(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    ST_LIKWIDACJA(ctx);
-    return reportFailure(app, ctx);
-}
-
-bool ST_L_POD(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    ST_L_POD(ctx);
-    return reportFailure(app, ctx);
 }
 
 }  // namespace st
