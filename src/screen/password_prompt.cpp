@@ -1,6 +1,7 @@
 #include "screen/password_prompt.h"
 
 #include "platform/keys.h"
+#include "screen/field_editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "util/password.h"
@@ -27,8 +28,18 @@ void GET_HHHHH(Screen& scr, PasswordEntry& entry, int row, int col) {
     while (!entry.ended()) {
         scr.sayData(row, col, entry.mask(), kMask);
         scr.setCursor(row, col + entry.cursor());
+        // One keystroke into a one-character field of upper-case picture:
+        // a character fills it; Enter, Esc and Backspace leave it blank.
+        FieldEditor one(FieldEditor::Kind::Text, Picture::parse("@!"));
+        one.setBuffer(" ");
+        one.enter();
         int k = kb.waitKey();  // hot keys (the calculator) run meanwhile
-        if (key::isChar(k)) k = static_cast<unsigned char>(scr.codePage().upper(std::string(1, char(k)))[0]);
+        bool filled = false;
+        if (key::isChar(k)) {
+            one.key(k, false, scr.codePage(), &filled);
+            if (!filled) continue;  // a character the field does not take
+            k = static_cast<unsigned char>(one.buffer()[0]);
+        }
         entry.key(k);
     }
     scr.sayData(row, col, entry.mask(), kMask);
