@@ -10,12 +10,6 @@
 namespace st::e2e {
 namespace {
 
-std::unique_ptr<Table> openShared(const sfs::path& p) {
-    std::unique_ptr<Table> t;
-    EXPECT_TRUE(Table::open(p.string(), OpenMode::Shared, &t).ok()) << p;
-    return t;
-}
-
 std::string bytesOf(const sfs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
