@@ -51,7 +51,7 @@ bool HASLO(Screen& scr, std::string_view expected, std::optional<std::string_vie
     ColorGuard colors(scr);
     Region under = scr.save(15, 30, 20, 72);
     scr.showCursor(false);
-    scr.clear(15, 30, 19, 72, kBox);
+    scr.clear(15, 30, 19, 72, kDefault);
     scr.box(15, 30, 19, 72, BoxStyle::Double, false, kBox);
     scr.say(17, 37, title ? *title : std::string_view("      PODAJ  HASŁO  !"), kText);
     scr.clear(18, 37, 20, 65, kDefault);
