@@ -41,6 +41,12 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 // the screen and ends the process afterwards.
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands = {});
 
+// Step 5 of MAIN_ST: opens the company record FIRMA.DBF in area 1 (shared,
+// one attempt) and takes the period `HH` and the mail server `M_SMTP` from
+// it (`M_SMTP` empty otherwise).  False when there is no company file or it
+// could not be opened.
+bool readCompanyRecord(App& app);
+
 // The period directory "yy\mm" from a date (today at start-up).
 std::string periodFromDate(const class Date& d);
 // The period directory from the company record's BMR ("mm.yy"):

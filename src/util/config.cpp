@@ -34,6 +34,7 @@ constexpr KeyRow kKeys[] = {
     // The passwords of the deletion menu (one asset, the whole register).
     {"DELPASSWORD", "DeletePassword", CfgLookup::SystemOnly, CfgType::Text},
     {"WIPEPASSWORD", "WipePassword", CfgLookup::SystemOnly, CfgType::Text},
+    {"MAIL_FROM", "MailFrom", CfgLookup::ComputerThenSystem, CfgType::Text},
 };
 
 constexpr const char* kSystem = "System";
