@@ -290,8 +290,6 @@ private:
 
 }  // namespace
 
-std::string pdfFlagFile(int station) { return "PDF" + STR2(station) + ".TXT"; }
-
 std::string editCopyName(std::string_view file) {
     std::size_t slash = file.find_last_of("\\/");
     std::string_view base = slash == std::string_view::npos ? file : file.substr(slash + 1);
