@@ -29,7 +29,8 @@ void GET_HHHHH(Screen& scr, PasswordEntry& entry, int row, int col) {
         scr.sayData(row, col, entry.mask(), kMask);
         scr.setCursor(row, col + entry.cursor());
         // One keystroke into a one-character field of upper-case picture:
-        // a character fills it; Enter, Esc and Backspace leave it blank.
+        // a character fills it; Enter, Esc and Backspace leave it blank
+        // (Backspace ends the field at once, the CLEAR_GETS of the entry).
         FieldEditor one(FieldEditor::Kind::Text, Picture::parse("@!"));
         one.setBuffer(" ");
         one.enter();
