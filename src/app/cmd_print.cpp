@@ -22,6 +22,7 @@
 #include "print/ui/pdf_morwa.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
+#include "screen/calculator_view.h"
 #include "text/codepage.h"
 #include "screen/screen.h"
 #include "store/areas.h"
@@ -156,6 +157,9 @@ int cmdView(int argc, char** argv) {
     CupsSpooler spooler;
     PrinterPlatform pf{spooler};
     PrintUi ui{scr, PrintVars{drukarka, lpt, plik, station, smtp}, pf, cp, {}};
+    int lxKalk = 60;
+    std::string mKalk;
+    ui.hooks.calculator = [&] { KALK(scr, lxKalk, mKalk); };
     SmtpMailSender sender;
     connectPdfAndMail(ui, &areas, sender);
     // As VIEW_DRUK with no statement: shows the file, then makes the PDF that

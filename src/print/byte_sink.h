@@ -17,14 +17,14 @@ public:
     virtual Status status() const = 0;
 };
 
-class StringByteSink : public ByteSink {
+class StringSink : public ByteSink {
 public:
     void write(std::string_view b) override { bytes.append(b); }
     Status status() const override { return Status::Ok(); }
     std::string bytes;
 };
 
-class FileByteSink : public ByteSink {
+class ByteFileSink : public ByteSink {
 public:
     Status open(const std::string& path) { return file_.open(path); }
     void write(std::string_view b) override { file_.write(b); }

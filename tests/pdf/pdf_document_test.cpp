@@ -32,7 +32,7 @@ std::string cp852(std::initializer_list<int> b) {
 }
 
 std::string render(const std::vector<std::string>& lines, const std::string& logo = {}) {
-    StringByteSink sink;
+    StringSink sink;
     PdfDocument doc(sink, PdfDocumentOptions{kCreated, logo});
     for (const auto& l : lines) doc.addLine(l);
     EXPECT_TRUE(doc.finish().ok());

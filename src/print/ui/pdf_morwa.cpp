@@ -15,6 +15,7 @@
 #include "store/areas.h"
 #include "store/table.h"
 #include "text/codepage.h"
+#include "text/strfun.h"
 #include "util/config.h"
 
 namespace st {
@@ -79,6 +80,8 @@ bool pdfExportEnabled() {
         if (fs::FILE_X(program)) return true;
     return false;
 }
+
+std::string pdfFlagFile(int station) { return "PDF" + STR2(station) + ".TXT"; }
 
 std::string mailPreset(const WorkAreas& areas) {
     Table* t = areas.at(3);

@@ -39,6 +39,10 @@ std::string PDF_MORWA(PrintUi& ui, const std::string& file);
 inline constexpr const char* kCompanionPrograms[] = {"fk", "kpr", "place", "faktury"};
 // "PDF.TXT" or a companion program is there.
 bool pdfExportEnabled();
+// The flag file of Alt+P: "PDF" + STR2(station) + ".TXT".  The viewer copies
+// the print-job file to it and closes; VIEW_DRUK then makes the PDF when the
+// export is enabled and deletes it, otherwise the flag file stays.
+std::string pdfFlagFile(int station);
 
 enum class MailOutcome { NotSent, Failed, Sent };
 // Sends `file` as a PDF to `address` with `text` (data bytes) as the body.

@@ -5,6 +5,7 @@
 #include "print/channel.h"
 #include "print/copies.h"
 #include "print/pager.h"
+#include "print/ui/pdf_morwa.h"
 #include "print/ui/print_dialogs.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
@@ -289,8 +290,6 @@ private:
 };
 
 }  // namespace
-
-std::string pdfFlagFile(int station) { return "PDF" + STR2(station) + ".TXT"; }
 
 std::string editCopyName(std::string_view file) {
     std::size_t slash = file.find_last_of("\\/");
