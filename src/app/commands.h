@@ -16,5 +16,9 @@ int cmdDemo(int argc, char** argv);
 int cmdPrint(int argc, char** argv);
 // `st view FILE`: shows a print-job file in the viewer.
 int cmdView(int argc, char** argv);
+// `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
+int cmdPdf(int argc, char** argv);
+// `st mail FILE`: the e-mail of a print-job file as a PDF, with Alt+E's questions.
+int cmdMail(int argc, char** argv);
 
 }  // namespace st

@@ -40,6 +40,9 @@ void setLockSleep(LockSleep sleep);  // empty function: back to real sleeping
 // error is not waited out).
 bool REC_LOCK(Table& table, int seconds);
 bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
+// REC_LOCK that keeps the record locks the table already holds (see
+// Table::lockRecordKeepingOthers).
+bool REC_LOCK_KEEP(Table& table, int seconds);
 
 // Appends a blank record, left current and locked by this station, with the
 // same tries and pauses as REC_LOCK; an attempt fails while another station

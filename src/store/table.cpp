@@ -1205,8 +1205,11 @@ Status Table::recall() {
 
 // ---------------------------------------------------------------- locks
 
-bool Table::lockRecord() {
-    auto& m = *impl_;
+namespace {
+
+// One attempt at the current record's lock; the other record locks of the
+// table are released first unless `keepOthers`.
+bool lockCurrent(Table::Impl& m, bool keepOthers) {
     if (!m.isOpen || m.atEof) {
         m.lastError = Status::Invalid(m.path + ": no current record to lock");
         return false;
@@ -1215,7 +1218,7 @@ bool Table::lockRecord() {
     if (!m.lastError) return false;
     if (m.exclusive) return true;
     off_t mine = lockoff::record(m.recno);
-    m.file.unlockAllExcept(lockoff::kSentinel, mine);
+    if (!keepOthers) m.file.unlockAllExcept(lockoff::kSentinel, mine);
     Status st = m.file.tryLock(mine, 1, LockKind::Exclusive);
     if (!st) {
         m.lastError = st.busy() ? Status::Busy(m.path + ": record " + std::to_string(m.recno) +
@@ -1234,6 +1237,12 @@ bool Table::lockRecord() {
     m.setCursorFromRecord();
     return true;
 }
+
+}  // namespace
+
+bool Table::lockRecord() { return lockCurrent(*impl_, false); }
+
+bool Table::lockRecordKeepingOthers() { return lockCurrent(*impl_, true); }
 
 bool Table::appendBlank() {
     auto& m = *impl_;

@@ -111,6 +111,10 @@ public:
     // count, appends an all-blank record (keys added to every index), leaves
     // it current and locked; false when another station holds the append lock.
     bool lockRecord();
+    // As lockRecord, but the record locks already held stay held: for a
+    // change that must reach several records of the table or none of them
+    // (the deletion of an asset's year records).  unlock() releases them all.
+    bool lockRecordKeepingOthers();
     bool appendBlank();
     void unlock();
     bool isLocked() const;  // the current record is locked by this table
