@@ -223,7 +223,7 @@ private:
     bool save(bool lineEnd) {
         std::string t = text();
         if (lineEnd) t += "\r\n";
-        FileSink out;
+        JobFileSink out;
         Status s = out.open(fs::resolve(file_));
         out.sameLine(t);
         if (s.ok()) s = out.close();

@@ -24,11 +24,15 @@ struct PrintVars {
     std::string& M_SMTP;      // mail server from the company record
 };
 
+struct ProgramState;
+// The variables above, in the program state of the run.
+PrintVars printVars(ProgramState& state);
+
 struct ViewerHooks {
     // Alt+K: the pop-up calculator (KALK).
     std::function<void()> calculator;
-    // Whether PDF export is enabled ("PDF.TXT" or a companion program
-    // present).  Unset: "PDF.TXT" alone decides.
+    // Whether PDF export is enabled.  Unset: "PDF.TXT" or a companion
+    // program present (pdfExportEnabled, print/ui/pdf_morwa.h).
     std::function<bool()> pdfEnabled;
     // PDF_MORWA on a print file: asks for the PDF's name, writes it and
     // returns the name (empty when none was made).  Called after the viewer

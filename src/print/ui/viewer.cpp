@@ -7,6 +7,7 @@
 #include "print/channel.h"
 #include "print/copies.h"
 #include "print/pager.h"
+#include "print/ui/pdf_morwa.h"
 #include "print/ui/print_dialogs.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
@@ -270,8 +271,6 @@ private:
 
 }  // namespace
 
-std::string pdfFlagFile(int station) { return "PDF" + STR2(station) + ".TXT"; }
-
 std::string editCopyName(std::string_view file) {
     std::size_t slash = file.find_last_of("\\/");
     std::string_view base = slash == std::string_view::npos ? file : file.substr(slash + 1);
@@ -291,7 +290,7 @@ std::string txtCopyTarget(std::string_view name) {
 
 bool pdfEnabled(PrintUi& ui) {
     if (ui.hooks.pdfEnabled) return ui.hooks.pdfEnabled();
-    return fs::FILE_X("PDF.TXT");
+    return pdfExportEnabled();
 }
 
 int READTEXT(PrintUi& ui, const std::string& file) {
@@ -312,7 +311,7 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
         const std::string path = fs::resolve(written);
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos) fs::makeDir(path.substr(0, slash)).ok();
-        FileSink sink;
+        JobFileSink sink;
         Status s = sink.open(path);
         if (s.ok()) {
             if (fs::FILE_X("AAA.111")) sink.sameLine(std::string(proc) + "\r\n");

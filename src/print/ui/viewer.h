@@ -39,9 +39,6 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
 // The editor reached with Alt+W.  Returns true.
 bool MEDIT(PrintUi& ui, const std::string& file);
 
-// The name of the PDF flag file: "PDF" + two-digit station + ".TXT".
-std::string pdfFlagFile(int station);
-
 // The base name Alt+W copies to: the print file's name without its
 // directory and extension ("rob\wydruk01.prn" gives "wydruk01").
 std::string editCopyName(std::string_view file);
@@ -50,7 +47,8 @@ std::string editCopyName(std::string_view file);
 // (any case), else with ".TXT" added.
 std::string txtCopyTarget(std::string_view name);
 
-// Whether PDF export is enabled (the hook, or "PDF.TXT").
+// Whether PDF export is enabled (the hook; unset: "PDF.TXT" or a companion
+// program, pdfExportEnabled()).
 bool pdfEnabled(PrintUi& ui);
 
 }  // namespace st
