@@ -290,6 +290,21 @@ TEST_F(Viewer, AltWEditsACopyAndF5PrintsTheEditedText) {
     EXPECT_EQ(part(1, 1, 0, 8), "│first! ");
 }
 
+TEST_F(Viewer, AltEHandsTheFileToTheMailDialogAndCloses) {
+    std::vector<std::string> mailed;
+    ui.hooks.mailAvailable = [] { return true; };
+    ui.hooks.mail = [&](const std::string& f) { mailed.push_back(f); };
+    // No mail server: the key does nothing and the viewer stays.
+    keys({key::AltE, key::F12, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_TRUE(mailed.empty());
+    EXPECT_EQ(snaps.size(), 1u);
+    smtp = "smtp.example.pl";
+    keys({key::AltE});  // closes the viewer: no Esc needed
+    READTEXT(ui, plik);
+    EXPECT_EQ(mailed, std::vector<std::string>{plik});
+}
+
 TEST_F(Viewer, AltPLeavesTheFlagFileAndViewDrukMakesThePdf) {
     std::vector<std::string> made;
     ui.hooks.pdfExport = [&](const std::string& f) {

@@ -144,8 +144,9 @@ private:
                 return false;
             case key::AltE:
                 if (ui_.hooks.mailAvailable && ui_.hooks.mailAvailable() && !ui_.vars.M_SMTP.empty()) {
-                    mail();
-                    return false;
+                    if (ui_.hooks.mail) ui_.hooks.mail(file_);
+                    invalidate();
+                    return false;  // closed whatever the mail did
                 }
                 break;
             case key::AltW:
@@ -198,19 +199,6 @@ private:
         COPY_TXT(fs::resolve(file_), fs::resolve(copyTarget()), static_cast<int>(n.wholePart()),
                  ui_.vars.M_DRUKARKA);
         FILETOPRINTER(ui_, copyTarget());
-    }
-
-    void mail() {
-        std::string address(40, ' ');
-        if (ui_.hooks.mailPreset) address = padTo(ui_.hooks.mailPreset(), 40);
-        std::string text = padTo("Pozdrawiam", 50);
-        askOnBottomRow(scr_, [&](Form& f) {
-            f.sayGet(24, 0, "e_mail:", address, "@S30");
-            f.sayGet(24, 40, "tekst:", text, "@S43");
-        });
-        address = alltrim(address);
-        if (address.empty() || address.find('@') == std::string::npos || !fs::FILE_X("E_POCZTA.TXT")) return;
-        if (ui_.hooks.mail) ui_.hooks.mail(address, alltrim(text), file_);
     }
 
     void copy(int k) {
