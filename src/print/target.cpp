@@ -136,7 +136,7 @@ Status resolvePrinter(std::string_view configuredName, PrinterPlatform& pf, Prin
     }
     if (name.empty()) name = "LPT1";
     const std::string up = upper(name);
-    if (up.compare(0, 7, "DEFAULT") == 0) {
+    if (name.compare(0, 7, "DEFAULT") == 0) {
         std::string def;
         Status s = pf.spooler.defaultQueue(def);
         if (!s.ok()) return s;

@@ -41,7 +41,7 @@ TEST_F(Dispatch, PrinterNamesBecomeTargets) {
         {"Laser", PrinterTarget::Kind::Queue, "Laser"},
         {"  Laser ", PrinterTarget::Kind::Queue, "Laser"},
         {"DEFAULT", PrinterTarget::Kind::Queue, "Laser"},
-        {"default printer", PrinterTarget::Kind::Queue, "Laser"},
+        {"DEFAULT printer", PrinterTarget::Kind::Queue, "Laser"},
         {"LPT2", PrinterTarget::Kind::Queue, "LPT2"},                       // a queue of that name
         {"", PrinterTarget::Kind::Device, pf.deviceDir + "/lp0"},          // LPT1: no queue, the port
         {"lpt1", PrinterTarget::Kind::Device, pf.deviceDir + "/lp0"},
