@@ -5,7 +5,8 @@
 // 1. The viewer's page moves on a generated print file of MB megabytes
 //    (default 100): each key's move (Down, PgDn, Up, PgUp, Ctrl+PgDn,
 //    Ctrl+PgUp, and page moves at the middle and the end of the file) timed
-//    one by one; the worst and the mean per move, and the resident memory
+//    one by one (the best of three from the same page); the worst, the 99th
+//    percentile and the mean per move, and the resident memory
 //    before and after, next to the same on a 1 MB file.
 // 2. The raw back-end writing the whole file into a file, next to a plain
 //    block copy of the same file (what `cat` does).
@@ -114,6 +115,7 @@ void viewerMoves(const std::string& path, const char* label) {
         {"Ctrl+PgUp", [](Pager& q) { q.top(); }},
     };
     MoveStats all;
+    double rawWorst = 0;
     std::printf("  %-10s %10s %10s %10s\n", "key", "worst us", "p99 us", "mean us");
     for (const Key& k : keys) {
         MoveStats s;
@@ -121,13 +123,25 @@ void viewerMoves(const std::string& path, const char* label) {
             // Alternate between the start, the end and the middle of the file.
             if (round % 3 == 1) p.bottom();
             if (round % 3 == 2) p.fill(p.REWIND(1, p.TEXT_EOF() / 2));
-            s.add(timed([&] { k.move(p); }));
+            // The move timed three times from the same page, the best kept:
+            // a single timing may include the process being preempted by
+            // the others sharing the machine (raw worst shown apart).
+            const std::uint64_t start = p.TEX1()[0];
+            double best = 1e18;
+            for (int rep = 0; rep < 3; ++rep) {
+                p.fill(start);
+                const double us = timed([&] { k.move(p); });
+                rawWorst = std::max(rawWorst, us);
+                best = std::min(best, us);
+            }
+            s.add(best);
         }
         for (double us : s.all) all.add(us);
         std::printf("  %-10s %10.1f %10.1f %10.1f\n", k.name, s.worstUs, s.p99(), s.totalUs / s.moves);
     }
-    std::printf("  %s: %d moves, worst %.1f us, p99 %.1f us, mean %.1f us; RSS %ld kB before, %ld kB after\n",
-                label, all.moves, all.worstUs, all.p99(), all.totalUs / all.moves, before, rssKb());
+    std::printf("  %s: %d moves, worst %.1f us, p99 %.1f us, mean %.1f us (single timings: worst %.1f us);"
+                " RSS %ld kB before, %ld kB after\n",
+                label, all.moves, all.worstUs, all.p99(), all.totalUs / all.moves, rawWorst, before, rssKb());
 }
 
 class FileOutput : public PrinterOutput {
