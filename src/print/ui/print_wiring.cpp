@@ -2,6 +2,7 @@
 
 #include "context/app.h"
 #include "context/state.h"
+#include "print/table_copy.h"
 #include "print/ui/mail_dialog.h"
 #include "print/ui/pdf_morwa.h"
 #include "screen/screen.h"
@@ -14,6 +15,7 @@ PrintUi printUiFor(App& app, PrinterPlatform& printers, MailSender& mailer) {
     ui.hooks.pdfExport = [&app](const std::string& file) { return PDF_MORWA(app, file); };
     ui.hooks.mailAvailable = [&app] { return mailAvailable(app.state); };
     ui.hooks.mail = [&app, &mailer](const std::string& file) { mailPrintFile(app, file, mailer); };
+    ui.hooks.copyTable = [&app](const std::string& name) { return copyCurrentTable(app.areas, name); };
     return ui;
 }
 

@@ -1,8 +1,8 @@
 // The print viewer set up for one interactive run: the program state's
 // variables, the machine's printers, the data's code page, and the hooks
-// connected to the PDF export (PDF_MORWA) and the mail dialog.  Alt+K is
-// the run's own hot key (the calculator), so the viewer needs no hook for
-// it; Alt+B (the table copy) is left to whoever owns the work areas.
+// connected to the PDF export (PDF_MORWA), the mail dialog and the table
+// copy of Alt+B (print/table_copy.h).  Alt+K is the run's own hot key (the
+// calculator), so the viewer needs no hook for it.
 //
 //   CupsSpooler spooler;
 //   PrinterPlatform printers{spooler};
