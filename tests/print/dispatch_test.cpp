@@ -159,6 +159,16 @@ TEST_F(Dispatch, RenderedJobIsAPdfAndRefusalsAreReported) {
     EXPECT_EQ(spooler.jobs.size(), 1u);
 }
 
+TEST_F(Dispatch, UnreadablePrintFileSendsNothing) {
+    for (const char* type : {"", "WIN32"}) {
+        PrintOutcome o = print("Laser", type, {}, {}, 0, "none.prn");
+        EXPECT_FALSE(o.sent);
+        EXPECT_TRUE(o.alert);
+        EXPECT_EQ(o.message.rfind("Open Error: none.prn;;", 0), 0u) << o.message;
+    }
+    EXPECT_TRUE(spooler.jobs.empty());
+}
+
 TEST_F(Dispatch, UnwritableFileIsReported) {
     PrintOutcome o = print("no/such/dir/out.prn", "");
     EXPECT_FALSE(o.sent);
