@@ -290,6 +290,16 @@ TEST_F(Viewer, AltWEditsACopyAndF5PrintsTheEditedText) {
     EXPECT_EQ(part(1, 1, 0, 8), "│first! ");
 }
 
+TEST_F(Viewer, EditorWrapsALineGrowingPastItsWidth) {
+    writeFile("rob/wydruk01.prn", std::string(150, 'a') + " bbbbbbb\r\n");
+    keys({key::AltW, key::End});
+    type("ccc");
+    keys({key::F12, key::F5, key::Enter, key::Esc, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(readFile("out.prn"), "\r\n" + std::string(150, 'a') + " \r\nbbbbbbbccc\r\n");
+    EXPECT_EQ(part(0, 24, 2, 12), "   2  K   11");
+}
+
 TEST_F(Viewer, AltEHandsTheFileToTheMailDialogAndCloses) {
     std::vector<std::string> mailed;
     ui.hooks.mailAvailable = [] { return true; };
