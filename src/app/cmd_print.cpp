@@ -16,6 +16,7 @@
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
 #include "text/codepage.h"
+#include "screen/calculator_view.h"
 #include "screen/screen.h"
 #include "util/config.h"
 
@@ -142,6 +143,9 @@ int cmdView(int argc, char** argv) {
     CupsSpooler spooler;
     PrinterPlatform pf{spooler};
     PrintUi ui{scr, PrintVars{drukarka, lpt, plik, station, smtp}, pf, cp, {}};
+    int lxKalk = 60;
+    std::string mKalk;
+    ui.hooks.calculator = [&] { KALK(scr, lxKalk, mKalk); };
     READTEXT(ui, path);
     scr.setColor("");
     scr.clear();
