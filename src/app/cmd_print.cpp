@@ -15,6 +15,7 @@
 #include "print/dispatch.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
+#include "screen/calculator_view.h"
 #include "text/codepage.h"
 #include "screen/calculator_view.h"
 #include "screen/screen.h"

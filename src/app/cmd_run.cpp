@@ -57,7 +57,7 @@ int cmdRun(int argc, char** argv) {
     // F8 the deletion menu; Alt+K the calculator, bound for the whole run
     // (in every form as well).
     BrowserCommands commands;
-    commands.liquidationMenu = [](App& a, Grid& g) { KASUJ_MENU(a, g, [&a] { return reopenRegister(a); }); };
+    commands.liquidationMenu = [](App& a, Grid&) { KASUJ_MENU(a, [&a] { return reopenRegister(a); }); };
     commands.calculator = [](App& a) {
         if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
     };

@@ -61,7 +61,12 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
     // itself.
     if (opened && sss == area::ST && opened.alone) {
         EngineContext engine = engineContext(app);
-        INIT_ROK(engine);
+        // The pass takes seconds on a large register: its progress stands
+        // in the message window.
+        INIT_ROK(engine, [&app](long done, long total) {
+            app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
+        });
+        reportEngineFailure(app, engine);
     }
     return bool(opened);
 }
@@ -69,6 +74,7 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
 }  // namespace
 
 OpenContext openContext(App& app, int sss) {
+    App* a = &app;
     return OpenContext{.areas = app.areas,
                        .ui = app.ui,
                        .sss = sss,
@@ -76,7 +82,10 @@ OpenContext openContext(App& app, int sss) {
                        .indeksowac = app.state.INDEKSOWAC,
                        .amorPod = app.state.AMOR_POD,
                        .cbaza1 = {},
-                       .cbaza2 = {}};
+                       .cbaza2 = {},
+                       .upgradeProgress = [a](const std::string& file) {
+                           a->ui.standing("Zmieniam strukture " + file);
+                       }};
 }
 
 std::string periodFromDate(const Date& d) {

@@ -128,7 +128,7 @@ void kasujWszystko(App& app, const RegisterReopener& reopen) {
     app.state.endRun = true;
 }
 
-void KASUJ_MENU(App& app, Grid& /*grid*/, const RegisterReopener& reopen) {
+void KASUJ_MENU(App& app, const RegisterReopener& reopen) {
     Screen& scr = *app.screen;
     ColorGuard colors(scr);
     const Region screen = scr.saveAll();

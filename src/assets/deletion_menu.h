@@ -22,14 +22,15 @@
 namespace st {
 
 struct App;
-class Grid;
 
 // Opens the three register tables again (st_ROK, st_ROK_p, st) as the
 // start-up does; used when the total deletion was refused after the tables
 // had been closed for it.
 using RegisterReopener = std::function<bool()>;
 
-void KASUJ_MENU(App& app, Grid& grid, const RegisterReopener& reopen);
+// The browser passes its grid as well; the menu needs none of it: the grid
+// follows the asset table's record when the key loop resumes.
+void KASUJ_MENU(App& app, const RegisterReopener& reopen);
 
 // The entries on their own (the menu calls them; tests drive them).
 void likwidujST(App& app);    // entry 1

@@ -28,7 +28,9 @@ struct Marked {
 Status yearRecords(Table& rok, const std::string& indeks, std::vector<uint32_t>* out) {
     if (rok.indexCount() > 0) {
         if (Status s = rok.setOrder(1); !s) return s;
-        if (!rok.seek(indeks)) return rok.lastError().ok() ? Status::Ok() : rok.lastError();
+        Seek found = rok.seek(indeks);
+        if (found.failed()) return found.status();
+        if (found.notFound()) return Status::Ok();
         for (; !rok.eof() && rok.str("INDEKS") == indeks; rok.skip(1)) out->push_back(rok.recno());
         return Status::Ok();
     }
@@ -80,18 +82,19 @@ AssetDeletion deleteAsset(WorkAreas& areas, int seconds) {
             std::vector<uint32_t> still;
             for (uint32_t r : m.recs) {
                 Status s = m.table->go(r);
-                if (s && REC_LOCK_KEEP(*m.table, seconds)) {
+                if (s) s = lockKeepingWithin(*m.table, seconds);
+                if (s) {
                     // Locked: it is read afresh, and another station may
                     // have given it another index or deleted it meanwhile.
                     if (m.area == area::ST || (!m.table->deleted() && m.table->str("INDEKS") == indeks))
                         still.push_back(r);
                     continue;
                 }
-                if (s && (m.table->lastError().ok() || m.table->lastError().busy())) {
+                if (s.busy()) {
                     res.busy = BusyRecord{m.area, rtrim(indeks),
                                           m.area == area::ST ? std::string() : m.table->str("ROK")};
                 } else {
-                    res.error = s ? m.table->lastError() : s;
+                    res.error = s;
                 }
                 releaseAll(marked);
                 return res;

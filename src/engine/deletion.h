@@ -35,6 +35,13 @@ struct AssetDeletion {
 // packed; the index keys stay and the records are hidden with them), and the
 // locks are released.  A write that fails undoes the marks already made.
 //
+// Lock order: this is the one place where a station waits for a record lock
+// while holding others.  The records are always taken in the same order
+// (book years, tax years in key order, then the asset), so two stations
+// deleting the same asset wait for each other in one direction only, and
+// every wait is bounded by `seconds`; all other writers hold one record lock
+// at a time and never wait while holding it.
+//
 // Afterwards `st` stands on the record that followed the deleted one in its
 // current order (at its end when there is none); the other areas stand
 // where they stood and the selected area is the caller's.

@@ -24,7 +24,7 @@ public:
     std::string bytes;
 };
 
-class FileSink : public ByteSink {
+class ByteFileSink : public ByteSink {
 public:
     Status open(const std::string& path) { return file_.open(path); }
     void write(std::string_view b) override { file_.write(b); }

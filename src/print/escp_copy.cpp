@@ -58,7 +58,7 @@ std::string EscpConversion::line(std::string_view text) {
 Status escpConversionCopy(const std::string& source, const std::string& target) {
     JobLineReader in;
     if (Status st = in.open(source); !st.ok()) return st;
-    FileSink out;
+    ByteFileSink out;
     if (Status st = out.open(target); !st.ok()) return st;
     EscpConversion conv;
     std::string text;

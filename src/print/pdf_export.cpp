@@ -82,7 +82,7 @@ Status TWORZ_PDF(Ui& ui, const PdfExport& job, std::string* pdfPath) {
     // 3-7. The pages and the closing objects.
     JobLineReader in;
     if (Status st = in.open(drawFrom); !st.ok()) return st;
-    FileSink out;
+    ByteFileSink out;
     if (Status st = out.open(output); !st.ok()) return st;
     PdfDocument doc(out, PdfDocumentOptions{job.created, logoFile()});
     std::string line;

@@ -1,6 +1,7 @@
 #include "screen/password_prompt.h"
 
 #include "platform/keys.h"
+#include "screen/field_editor.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "util/password.h"
@@ -27,8 +28,19 @@ void GET_HHHHH(Screen& scr, PasswordEntry& entry, int row, int col) {
     while (!entry.ended()) {
         scr.sayData(row, col, entry.mask(), kMask);
         scr.setCursor(row, col + entry.cursor());
+        // One keystroke into a one-character field of upper-case picture:
+        // a character fills it; Enter, Esc and Backspace leave it blank
+        // (Backspace ends the field at once, the CLEAR_GETS of the entry).
+        FieldEditor one(FieldEditor::Kind::Text, Picture::parse("@!"));
+        one.setBuffer(" ");
+        one.enter();
         int k = kb.waitKey();  // hot keys (the calculator) run meanwhile
-        if (key::isChar(k)) k = static_cast<unsigned char>(scr.codePage().upper(std::string(1, char(k)))[0]);
+        bool filled = false;
+        if (key::isChar(k)) {
+            one.key(k, false, scr.codePage(), &filled);
+            if (!filled) continue;  // a character the field does not take
+            k = static_cast<unsigned char>(one.buffer()[0]);
+        }
         entry.key(k);
     }
     scr.sayData(row, col, entry.mask(), kMask);
@@ -40,7 +52,7 @@ bool HASLO(Screen& scr, std::string_view expected, std::optional<std::string_vie
     ColorGuard colors(scr);
     Region under = scr.save(15, 30, 20, 72);
     scr.showCursor(false);
-    scr.clear(15, 30, 19, 72, kBox);
+    scr.clear(15, 30, 19, 72, kDefault);
     scr.box(15, 30, 19, 72, BoxStyle::Double, false, kBox);
     scr.say(17, 37, title ? *title : std::string_view("      PODAJ  HASŁO  !"), kText);
     scr.clear(18, 37, 20, 65, kDefault);

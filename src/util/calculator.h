@@ -90,8 +90,8 @@ private:
     void backspace();
     void dajWynik(char op);   // _DAJ_WYNIK: operator, '=' for = and Enter
     std::string wynik();      // _WYNIK then _STRYJ: A op B as operand text
-    void advance();
-    void print(const std::string& operand);  // right-aligned onto the newest line
+    void advance();                          // PUSTE: a new blank line on the tape
+    void print(const std::string& operand);  // _SAY_XY: right-aligned onto the newest line
     void showOperator(char op);
     std::string& cur() { return obrabiane_ == 'A' ? a_ : b_; }
 
