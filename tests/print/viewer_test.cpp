@@ -194,6 +194,29 @@ TEST_F(Viewer, NotReadyPrinterAndTheMarginQuestion) {
     EXPECT_EQ(spooler.jobs[0].bytes.substr(0, 10), "\r\n   \x1b&l0O");
 }
 
+TEST_F(Viewer, TabChoosesThePortWhenLptTxtExists) {
+    writeFile("vat.ini", "[System]\r\nPrinterName=Nowhere\r\n");
+    // Without LPT.TXT Tab just closes the dialog: not ready, Esc.
+    keys({key::F5, key::Tab, key::Esc, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(lpt, "    ");
+
+    writeFile("LPT.TXT", "");
+    keys({key::F5, key::Tab, key::F12, key::Esc, key::Esc, key::Esc});  // Esc in the menu keeps M_LPT
+    READTEXT(ui, plik);
+    EXPECT_EQ(part(0, 16, 48, 7), "1. LPT1");
+    EXPECT_EQ(part(0, 17, 48, 7), "2. LPT2");
+    EXPECT_EQ(lpt, "    ");
+
+    // LPT2 counts as ready; the print still goes to the configured printer.
+    spooler.addQueue({"Nowhere", true, true});
+    keys({key::F5, key::Tab, key::Down, key::Enter, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(lpt, "LPT2");
+    ASSERT_EQ(spooler.jobs.size(), 1u);
+    EXPECT_EQ(spooler.jobs[0].queue, "Nowhere");
+}
+
 TEST_F(Viewer, RangePrintOnPackardAndOtherPrinters) {
     keys({key::AltFn(5), key::F12});
     type("line 010");
