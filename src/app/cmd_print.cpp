@@ -24,6 +24,7 @@
 #include "print/ui/viewer.h"
 #include "screen/calculator_view.h"
 #include "text/codepage.h"
+#include "screen/calculator_view.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "util/config.h"
