@@ -169,7 +169,8 @@ Status ZipWriter::addFile(const std::string& path, const std::string& memberName
         return failed(Status::Invalid(path + ": unusable member name"));
     if (members_.size() >= 0xFFFF) return failed(Status::Invalid(target_ + ": more than 65535 files"));
 
-    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link is never followed here: the caller hands in the file itself.
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) return failed(Status::Io(path + ": cannot be read (" + errnoText(errno) + ")"));
     struct stat sb;
     if (::fstat(in, &sb) != 0 || !S_ISREG(sb.st_mode)) {
