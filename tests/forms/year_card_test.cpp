@@ -293,12 +293,12 @@ TEST_F(YearCardTest, SevenYearViewFillsOnlyTheYearsWithRecords) {
     // 2014 .. 2018: empty columns.
     for (int r = 1; r <= 14; ++r) EXPECT_EQ(text(r, 3, 55), std::string(55, ' ')) << "row " << r;
     // 2019 (column 5): from July on, 10.00 a month; June is blank (zero).
-    EXPECT_EQ(text(1, 59, 10), "      2019");
+    EXPECT_EQ(text(1, 59, 10), "2019      ");  // the label at the start of its column
     EXPECT_EQ(text(7, 59, 10), "          ");
     EXPECT_EQ(text(8, 59, 10), "     10.00");
     EXPECT_EQ(text(14, 59, 10), "     60.00");
     // 2020 (column 6) and its lock flag in bright red left of the sum.
-    EXPECT_EQ(text(1, 70, 10), "      2020");
+    EXPECT_EQ(text(1, 70, 10), "2020      ");
     EXPECT_EQ(text(2, 70, 10), "     10.00");
     EXPECT_EQ(text(14, 69, 11), "B    120.00");
     EXPECT_EQ(scr_->attrAt(14, 69), makeAttr(12, 0));
