@@ -12,6 +12,7 @@
 
 #include "app/backup.h"
 #include "common/fixtures.h"
+#include "platform/fileio.h"
 #include "platform/lock.h"
 
 namespace st {
@@ -85,6 +86,59 @@ TEST_F(BackupSafety, FilesAreReadOnlyBetweenTheirWritersChanges) {
     EXPECT_EQ(member(report, "st.ntx")->crc, crcOf(whole));
     ASSERT_NE(member(report, "st.dbf"), nullptr);
     EXPECT_EQ(member(report, "st.dbf")->crc, crcOf("new table"));
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every write, sync, lock and rename of a backup failed in turn: the backup
+// says so and the day's earlier archive stays as it was, or the backup
+// succeeded whole.
+TEST_F(BackupSafety, AFailedCallAnywhereKeepsTheEarlierArchive) {
+    put(path("st.dbf"), std::string(70000, 'a'));
+    put(path("st_rok.dbf"), "year table");
+    put(path("st.ntx"), std::string(3000, 'n'));
+    RecordingUi ui;
+    BackupReport first;
+    ASSERT_TRUE(ZIP_ST(ui, dir, &first).ok());
+    const std::string zip = path("zip_st/20200315.zip");
+    const std::string before = readAll(zip);
+    put(path("st.dbf"), std::string(70000, 'b'));
+
+    FailingFileIo counter(FailingFileIo::kAll, 0, 0);
+    counter.skipSyncs = true;
+    {
+        ScopedFileIo seam(&counter);
+        RecordingUi quiet;
+        ASSERT_TRUE(ZIP_ST(quiet, dir).ok());
+    }
+    ASSERT_GT(counter.calls(), 3);
+    const std::string after = readAll(zip);
+    ASSERT_NE(after, before);
+    for (long n = 1; n <= counter.calls(); ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        // The earlier archive back in place.
+        put(zip, before);
+        FailingFileIo io(FailingFileIo::kAll, n, n % 2 ? ENOSPC : EIO);
+        io.skipSyncs = true;
+        RecordingUi told;
+        Status st;
+        {
+            ScopedFileIo seam(&io);
+            st = ZIP_ST(told, dir);
+        }
+        if (st.ok()) {
+            EXPECT_EQ(readAll(zip), after);
+        } else {
+            EXPECT_EQ(readAll(zip), before);
+            ASSERT_FALSE(told.said.empty());
+            EXPECT_EQ(told.said.back().rfind("alert:Kopia ZIP_ST\\20200315.ZIP nie powstala;", 0), 0u);
+        }
+        for (auto& e : stdfs::directory_iterator(path("zip_st")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+    }
 }
 
 }  // namespace
