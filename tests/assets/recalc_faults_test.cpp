@@ -12,6 +12,7 @@
 
 #include "app/commands.h"
 #include "assets/engine_fixture.h"
+#include "common/fixtures.h"
 #include "platform/fileio.h"
 
 namespace st::enginetest {
@@ -41,21 +42,7 @@ protected:
               {{{"INDEKS", "A"}, {"ROK", "2019"}, {"UM_04", "100"}}}, {}, false, false, false);
         areas.closeAll();
     }
-    // The live records of a table as sorted lines (the order in which a run
-    // appended them does not matter, their contents do).
-    static std::multiset<std::string> contents(const std::string& path) {
-        std::multiset<std::string> out;
-        std::unique_ptr<Table> t;
-        Status s = Table::open(path, OpenMode::Shared, &t);
-        EXPECT_TRUE(s.ok()) << path << ": " << s.message();
-        if (!s.ok()) return out;
-        for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1)) {
-            std::string line;
-            for (const FieldDef& f : t->fields()) line += t->str(f.name) + "|";
-            out.insert(line);
-        }
-        return out;
-    }
+    static std::multiset<std::string> contents(const std::string& path) { return testkit::tableLines(path); }
     using Snapshot = std::map<std::string, std::multiset<std::string>>;
     static Snapshot snapshot() {
         Snapshot s;
