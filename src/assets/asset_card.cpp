@@ -349,8 +349,10 @@ SaveResult save(App& app, int mode, std::string* seen) {
             *seen = forms::fieldsImage(*st, kCardFields);
             app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                // Not overwritten: the card opens again on the record as the
+                // other station saved it.
                 (void)st->unlock();
-                return SaveResult::KeepEditing;
+                return SaveResult::ReopenEdit;
             }
         }
     }

@@ -441,7 +441,10 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
             seen = forms::fieldsImage(*rok, names);
             app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                // Not overwritten: the card shows the record as the other
+                // station saved it.
                 (void)rok->unlock();
+                load();
                 continue;
             }
         }
