@@ -18,21 +18,8 @@
 namespace st::enginetest {
 namespace {
 
-class RecalcFaults : public Register {
+class RecalcFaults : public RecalcRegister {
 protected:
-    void SetUp() override {
-        Register::SetUp();
-        ::setenv("ST_TODAY", "2021-06-30", 1);
-    }
-    void TearDown() override {
-        ::unsetenv("ST_TODAY");
-        Register::TearDown();
-    }
-    static int recalc() {
-        char arg0[] = "recalc";
-        char* argv[] = {arg0, nullptr};
-        return cmdRecalc(1, argv);
-    }
     // A register of a few assets, some with years already, some without.
     void makeRegister() {
         build({asset("A", "20190315", "12000.00", "10"),
