@@ -308,6 +308,7 @@ SaveResult save(App& app, int mode, std::string* seen) {
             app.ui.brief(text);
             EngineContext engine = engineContext(app);
             ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
+            reportEngineFailure(app, engine);
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
