@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "base/text.h"
+
 #include "context/app.h"
 #include "app/backup.h"
 #include "context/state.h"
@@ -118,6 +120,15 @@ void initRunVariables(App& app) {
     s.departmentSwitch = false;
 }
 
+bool reopenRegister(App& app) {
+    const int selected = app.areas.selected();
+    bool ok = openRegisterTable(app, area::ROK, "st_ROK", "rok");
+    ok = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p") && ok;
+    ok = openRegisterTable(app, area::ST, "st", "st") && ok;
+    app.areas.select(selected);
+    return ok;
+}
+
 RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
     ProgramState& s = app.state;
 
@@ -175,6 +186,11 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 
     // 12.
     if (app.screen) TB_ST(app, "st", "st", commands);
+    if (s.endRun) {
+        // The total deletion set the register aside: the run ends here.
+        for (int a : {area::ST, area::ROK, area::ROK_P, area::GRUPY}) app.areas.close(a);
+        return RunEnd::RegisterSetAside;
+    }
 
     // 13.
     app.ui.timed("Koniec ST", 1);
@@ -190,6 +206,20 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
     // 16.
     ZIP_ST(app.ui, ".");
     return RunEnd::Normal;
+}
+
+bool readCompanyRecord(App& app) {
+    ProgramState& s = app.state;
+    s.M_SMTP.clear();
+    app.areas.select(area::FIRMA);
+    if (!fs::FILE_X("FIRMA.DBF") || !NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) return false;
+    Table* firma = app.areas.at(area::FIRMA);
+    firma->goTop();
+    s.HH = periodFromBmr(firma->str("BMR"));
+    if (firma->hasField("SMTP")) {
+        s.M_SMTP = trim(firma->str("SMTP"));
+    }
+    return true;
 }
 
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
@@ -209,21 +239,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const Brow
     s.HH = periodFromDate(clock::today());
 
     // 5. The company record.
-    s.M_SMTP.clear();
-    app.areas.select(area::FIRMA);
-    if (fs::FILE_X("FIRMA.DBF")) {
-        if (NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) {
-            Table* firma = app.areas.at(area::FIRMA);
-            firma->goTop();
-            s.HH = periodFromBmr(firma->str("BMR"));
-            if (firma->hasField("SMTP")) {
-                std::string smtp = firma->str("SMTP");
-                auto b = smtp.find_first_not_of(' ');
-                auto e = smtp.find_last_not_of(' ');
-                s.M_SMTP = b == std::string::npos ? std::string() : smtp.substr(b, e - b + 1);
-            }
-        }
-    }
+    readCompanyRecord(app);
 
     // 6.
     s.INDEKSOWAC = true;

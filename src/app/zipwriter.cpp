@@ -1,6 +1,7 @@
 #include "app/zipwriter.h"
 #include "platform/fileio.h"
 #include "base/text.h"
+#include "platform/fdio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +46,6 @@ uint32_t rd32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
 
 std::string dirOf(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -64,8 +64,7 @@ bool setDate(Table& t, std::string_view field, Date v) {
 bool setText(Table& t, std::string_view field, std::string_view v) {
     const FieldDef* f = t.field(field);
     if (!f) return false;
-    std::string padded(v.substr(0, size_t(f->width)));
-    padded.resize(size_t(f->width), ' ');
+    const std::string padded = fitText(v, size_t(f->width));
     if (t.str(field) == padded) return true;
     return t.put(field, padded).ok();
 }
@@ -202,22 +201,16 @@ std::optional<std::string> newText(const YearRow& r, const YearLayout& l, int id
     return text;
 }
 
-std::string padded(const std::string& s, size_t width) {
-    std::string out = s.substr(0, width);
-    out.resize(width, ' ');
-    return out;
-}
-
 }  // namespace
 
 bool YearRow::changes(const YearLayout& l) const {
     YearRow& self = const_cast<YearRow&>(*this);
     for (int id = 0; id < F_COUNT; ++id)
         if ((assigned >> id & 1u) && newText(*this, l, id, self.at(id))) return true;
-    if (zwDocAssigned && (WI_ZW_DATA.dtos() != rawZwData || padded(WI_ZW_NRD, rawZwNrd.size()) != rawZwNrd))
+    if (zwDocAssigned && (WI_ZW_DATA.dtos() != rawZwData || fitText(WI_ZW_NRD, rawZwNrd.size()) != rawZwNrd))
         return true;
     if (zmDatesAssigned && (WI_ZM_DATA.dtos() != rawZmData || UM_ZM_DATA.dtos() != rawUmZmData)) return true;
-    if (noteAssigned && l.xxXx && padded(XX_XX, rawNote.size()) != rawNote) return true;
+    if (noteAssigned && l.xxXx && fitText(XX_XX, rawNote.size()) != rawNote) return true;
     return false;
 }
 

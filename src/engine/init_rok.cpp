@@ -1,10 +1,10 @@
 // INIT_ROK: the start-up recalculation of every asset, and the engine context
 // the forms and batch commands build.
-#include <dirent.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/engine_internal.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "store/netuse.h"
 
 namespace st {
@@ -13,53 +13,16 @@ using namespace engine;
 
 namespace {
 
-std::string joinDir(const std::string& dir, std::string_view name) {
-    if (dir.empty()) return std::string(name);
-    return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat sb;
-    return ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
-}
-
-// Every entry of `dir` whose name equals `name` without regard to case.
-std::vector<std::string> caseVariants(const std::string& dir, std::string_view name) {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return out;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string_view n(e->d_name);
-        if (n.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < n.size() && same; ++i) same = lowerAscii(n[i]) == lowerAscii(name[i]);
-        if (same) out.push_back(joinDir(dir, n));
-    }
-    ::closedir(d);
-    return out;
-}
-
-// The marker of one full computation is used up by the first asset reached.
+// The marker of one full computation is used up by the first asset reached
+// (in every letter case it exists in).
 void removeMarker(const std::string& dir, std::string_view name) {
-    for (const std::string& path : caseVariants(dir, name)) ::unlink(path.c_str());
+    for (std::string path; !(path = fs::findFileIn(dir, name)).empty();)
+        if (::unlink(path.c_str()) != 0) break;
 }
 
 }  // namespace
 
-bool markerFileExists(const std::string& dataDir, std::string_view name) {
-    std::string compact;
-    for (char c : name)
-        if (c != ' ') compact += c;
-    std::string upper, lower;
-    for (char c : compact) {
-        upper += upperAscii(c);
-        lower += lowerAscii(c);
-    }
-    if (isRegularFile(joinDir(dataDir, upper)) || isRegularFile(joinDir(dataDir, lower))) return true;
-    for (const std::string& path : caseVariants(dataDir, compact))
-        if (isRegularFile(path)) return true;
-    return false;
-}
+bool markerFileExists(const std::string& dataDir, std::string_view name) { return fs::markerIn(dataDir, name); }
 
 EngineContext makeEngineContext(WorkAreas& areas, std::string dataDir) {
     EngineContext ctx{areas, clock::today(), std::move(dataDir), {}, {}, {}, {}};

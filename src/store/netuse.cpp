@@ -1,5 +1,7 @@
 #include "store/netuse.h"
 
+#include "base/text.h"
+
 #include <chrono>
 #include <thread>
 
@@ -12,13 +14,6 @@ namespace {
 // The message window and the block saved under it.
 constexpr int kBlockTop = 15, kBlockLeft = 30, kBlockBottom = 20, kBlockRight = 72;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
 bool hasExtension(std::string_view file) {
     size_t slash = file.find_last_of("/\\");
     size_t dot = file.find_last_of('.');
@@ -26,7 +21,7 @@ bool hasExtension(std::string_view file) {
 }
 
 bool quietName(std::string_view file) {
-    std::string u = upper(file);
+    std::string u = upperAscii(file);
     size_t b = u.find_first_not_of(' ');
     if (b == std::string::npos) return false;
     u.erase(0, b);
@@ -93,6 +88,14 @@ Status lockWithin(Table& table, int seconds) {
         return Status::Invalid(table.path() + ": no record to lock");
     return retryFor(seconds, [&] { return table.lockRecord(); });
 }
+
+Status lockKeepingWithin(Table& table, int seconds) {
+    if (table.eof() || table.recno() > table.recCount())
+        return Status::Invalid(table.path() + ": no record to lock");
+    return retryFor(seconds, [&] { return table.lockRecordKeepingOthers(); });
+}
+
+bool REC_LOCK_KEEP(Table& table, int seconds) { return lockKeepingWithin(table, seconds).ok(); }
 
 Status appendWithin(Table& table, int seconds) {
     return retryFor(seconds, [&] { return table.appendBlank(); });

@@ -40,6 +40,10 @@ void setLockSleep(LockSleep sleep);  // empty function: back to real sleeping
 // error is not waited out).
 bool REC_LOCK(Table& table, int seconds);
 bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
+// REC_LOCK that keeps the record locks the table already holds (see
+// Table::lockRecordKeepingOthers).
+bool REC_LOCK_KEEP(Table& table, int seconds);
+Status lockKeepingWithin(Table& table, int seconds);
 // REC_LOCK telling why: Busy when another user kept the lock the whole
 // allowance, another code when the attempt failed (not waited out).
 Status lockWithin(Table& table, int seconds);

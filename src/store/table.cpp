@@ -1200,8 +1200,11 @@ Status Table::recall() {
 
 // ---------------------------------------------------------------- locks
 
-Status Table::lockRecord() {
-    auto& m = *impl_;
+namespace {
+
+// One attempt at the current record's lock; the other record locks of the
+// table are released first unless `keepOthers`.
+Status lockCurrent(Table::Impl& m, bool keepOthers) {
     if (!m.isOpen || m.atEof) return Status::Invalid(m.path + ": no current record to lock");
     // A record being appended is this station's already; it is written once,
     // when it is left or unlocked.
@@ -1210,7 +1213,7 @@ Status Table::lockRecord() {
     if (!st) return st;
     if (m.exclusive) return Status::Ok();
     off_t mine = lockoff::record(m.recno);
-    m.file.unlockAllExcept(lockoff::kSentinel, mine);
+    if (!keepOthers) m.file.unlockAllExcept(lockoff::kSentinel, mine);
     st = m.file.tryLock(mine, 1, LockKind::Exclusive);
     if (!st)
         return st.busy() ? Status::Busy(m.path + ": record " + std::to_string(m.recno) + " is locked by another user")
@@ -1225,6 +1228,12 @@ Status Table::lockRecord() {
     m.setCursorFromRecord();
     return Status::Ok();
 }
+
+}  // namespace
+
+Status Table::lockRecord() { return lockCurrent(*impl_, false); }
+
+Status Table::lockRecordKeepingOthers() { return lockCurrent(*impl_, true); }
 
 Status Table::appendBlank() {
     auto& m = *impl_;

@@ -138,6 +138,10 @@ public:
     // no station ever sees a counted record that is not yet filled.  unlock
     // writes the pending change first and reports a failed write.
     Status lockRecord();
+    // As lockRecord, but the record locks already held stay held: for a
+    // change that must reach several records of the table or none of them
+    // (the deletion of an asset's year records).  unlock() releases them all.
+    Status lockRecordKeepingOthers();
     Status appendBlank();
     Status unlock();
     bool isLocked() const;  // the current record is locked by this table
