@@ -81,6 +81,32 @@ TEST_F(YearCardTest, DateOutsideTheRecordsYearIsRefused) {
     EXPECT_TRUE(rok()->date("WI_ZW_DATA").empty());
 }
 
+// The year record held by another station past the lock's time: said, and
+// the card keeps the edit for the next save.
+TEST_F(YearCardTest, ABusyYearRecordIsSaidAndTheEditStays) {
+    computedAsset();
+    state_.M_ROK = "2020";
+    ASSERT_TRUE(year(area::ROK, "A1", "2020"));
+    std::unique_ptr<Table> other;
+    ASSERT_TRUE(Table::open(rok()->path(), OpenMode::Shared, &other).ok());
+    ASSERT_TRUE(other->go(rok()->recno()).ok());
+    ASSERT_TRUE(other->lockRecord().ok());
+    int pauses = 0;
+    setLockSleep([&](int) {
+        if (++pauses == 20) (void)other->unlock();  // after the first save gave up
+    });
+    onAsset("A1");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});  // year, opening, increase, its date
+    type("FV1");
+    keys({key::Enter, key::PgDn});
+    keys({key::PgDn});  // the card again, with the edit: saved now
+    ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK));
+    EXPECT_EQ(term_.pending(), 0u);
+    EXPECT_TRUE(ui_.saw("brief:Rekord zajety"));
+    ASSERT_TRUE(year(area::ROK, "A1", "2020"));
+    EXPECT_EQ(rok()->trimmed("WI_ZW_NRD"), "FV1");
+}
+
 TEST_F(YearCardTest, FunBlokadaLocksForTheActiveViewOnlyWhenTyped) {
     struct Case {
         const char* value;
