@@ -105,6 +105,25 @@ TEST_F(OpeningSafety, AnInterruptedUpgradeIsRolledBackAndTold) {
     EXPECT_EQ(column(*areas.at(area::ST), "INDEKS"), indexes(5));
 }
 
+// An earlier version of the program, stopped in its upgrade, left the asset
+// table only as xxx_.dbf: it is put back, never replaced by an empty one.
+// After the command that deletes every card (st.db_) a new empty table is
+// what the user asked for.
+TEST_F(OpeningSafety, AnAssetTableLeftOnlyInTheUpgradeCopyIsPutBack) {
+    makeTable("xxx_.dbf", stFieldsWithout({"DZIAL"}), assets(6));
+    ASSERT_TRUE(openSt());
+    EXPECT_NE(ui.alerts().find("Brak pliku st.dbf po przerwanej zmianie struktury.;;Dane przywrócono z pliku xxx_.dbf."),
+              std::string::npos)
+        << ui.alerts();
+    EXPECT_EQ(column(*areas.at(area::ST), "INDEKS"), indexes(6));
+    EXPECT_TRUE(areas.at(area::ST)->hasField("DZIAL"));  // and upgraded
+
+    areas.closeAll();
+    fs::rename("st.dbf", "st.db_");
+    ASSERT_TRUE(openSt());
+    EXPECT_EQ(areas.at(area::ST)->recCount(), 0u);
+}
+
 // One damaged byte in a field name is damage, not an older layout: nothing
 // is written, the file and field are named.
 TEST_F(OpeningSafety, ADamagedFieldNameIsNotUpgraded) {
