@@ -12,7 +12,7 @@
 
 #include "app/commands.h"
 #include "assets/depreciation.h"
-#include "base/ui.h"
+#include "app/batch_ui.h"
 #include "platform/clock.h"
 #include "store/areas.h"
 #include "store/opening.h"
@@ -20,23 +20,6 @@
 namespace st {
 
 namespace {
-
-// Messages of the opening go to standard error; the notes it leaves
-// standing on screen ("Otwieram plik ...", "Indeksuje ST") are not repeated.
-class BatchUi : public QuietUi {
-public:
-    void brief(std::string_view t) override { say(t); }
-    void timed(std::string_view t, int) override { say(t); }
-    void alert(std::string_view t) override { say(t); }
-
-private:
-    static void say(std::string_view t) {
-        std::string line(t);
-        for (char& c : line)
-            if (c == ';') c = ' ';
-        std::fprintf(stderr, "st recalc: %s\n", line.c_str());
-    }
-};
 
 std::string currentDir() {
     char buf[4096];
@@ -46,7 +29,7 @@ std::string currentDir() {
 }  // namespace
 
 int cmdRecalc(int, char**) {
-    BatchUi ui;
+    BatchUi ui("st recalc");
     WorkAreas areas;
     EngineContext engine = makeEngineContext(areas, currentDir());
     bool alone = false;

@@ -11,5 +11,7 @@ int cmdRecalc(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 // `st demo DIR`: creates a demonstration data directory.
 int cmdDemo(int argc, char** argv);
+// `st report N ... --out FILE`: one statement of the report menu, in batch.
+int cmdReport(int argc, char** argv);
 
 }  // namespace st

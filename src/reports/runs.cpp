@@ -1,0 +1,39 @@
+#include "reports/runs.h"
+
+#include "app/state.h"
+
+namespace st {
+
+ReportParams initialParams(const ProgramState& s, int number, Date today) {
+    ReportParams p;
+    p.MM_ROK = s.M_ROK;
+    p.MM_ROK.resize(4, ' ');
+    p.MM_MM = number == 4 ? "12" : "01";
+    p.MM_DATA = today;
+    return p;
+}
+
+Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out) {
+    if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");
+    p.groupSummary = groupSummary;
+    return info.run(app, p, out);
+}
+
+Status runChoice(App& app, const StatementInfo& info, const ReportParams& p, const Preview& preview) {
+    auto once = [&](const char* procedure, StatementFn fn, bool groupSummary) {
+        Status result;
+        ReportParams q = p;
+        q.groupSummary = groupSummary;
+        preview(procedure, [&](PrintSink& out) { result = fn(app, q, out); });
+        return result;
+    };
+    if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");
+    if (info.groupSummaryFirst)
+        if (Status s = once(info.procedure, info.run, true); !s.ok()) return s;
+    if (Status s = once(info.procedure, info.run, false); !s.ok()) return s;
+    if (info.followUp && info.followUpWanted && info.followUpWanted(p))
+        return once(info.followUpProcedure, info.followUp, false);
+    return Status::Ok();
+}
+
+}  // namespace st
