@@ -8,9 +8,14 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/print_file.h"
 #include "app/startup.h"
 #include "app/state.h"
+#include "browser/browser.h"
+#include "platform/fs.h"
 #include "platform/terminal.h"
+#include "print/sink.h"
+#include "reports/ui/report_menu.h"
 #include "screen/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -48,6 +53,19 @@ int cmdRun(int argc, char** argv) {
         std::fprintf(stderr, "st: unknown setting name '%.*s'\n", int(name.size()), name.data());
         std::_Exit(3);
     });
+
+    // F9: the report menu.  Each run of a statement goes into the station's
+    // print-job file; the preview viewer shows that file once it is part of
+    // the program.
+    ReportMenuDeps reportDeps;
+    reportDeps.preview = [&app](const std::string&, const PrintJob& job) {
+        Status s = writePrintFile(fs::resolve(app.state.PLIK), [&](PrintSink& out) {
+            job(out);
+            return Status::Ok();
+        });
+        if (!s.ok()) app.ui.brief(s.message());
+    };
+    browserHooks().reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
 
     StationClaim claim;
     MAIN_ST(app, arg, claim);

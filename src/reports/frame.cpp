@@ -154,27 +154,34 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
 
-// The company letterhead from the first record of the company table: the
-// table open in area 1, or opened shared for the moment.
+// The company letterhead from the first record of the company table.
 void companyLetterhead(App& app, const std::string& date, PrintSink& out) {
+    readCompany(app, [&](const Table& firma) {
+        std::string line = trim(firma.str("NODB")) + ",  " + firma.str("KODB") + "  " + trim(firma.str("MODB")) +
+                           ",  ul." + trim(firma.str("UODB"));
+        if (line.size() < 77) line.resize(77, ' ');
+        out.newLine(line + "DATA " + date);
+        for (const char* name : {"NODB1", "NODB2"})
+            if (firma.hasField(name) && !isBlank(firma.str(name))) out.newLine(trim(firma.str(name)));
+    });
+}
+
+}  // namespace
+
+bool readCompany(App& app, const std::function<void(const Table& firma)>& read) {
     std::unique_ptr<Table> own;
     Table* firma = app.areas.at(area::FIRMA);
     if (!firma) {
-        if (!Table::open(fs::resolve("FIRMA.DBF"), OpenMode::Shared, &own).ok()) return;
+        if (!fs::FILE_X("FIRMA.DBF") || !Table::open(fs::resolve("FIRMA.DBF"), OpenMode::Shared, &own).ok())
+            return false;
         firma = own.get();
     }
     const uint32_t rec = firma->recno();
     firma->goTop();
-    std::string line = trim(firma->str("NODB")) + ",  " + firma->str("KODB") + "  " + trim(firma->str("MODB")) +
-                       ",  ul." + trim(firma->str("UODB"));
-    if (line.size() < 77) line.resize(77, ' ');
-    out.newLine(line + "DATA " + date);
-    for (const char* name : {"NODB1", "NODB2"})
-        if (firma->hasField(name) && !isBlank(firma->str(name))) out.newLine(trim(firma->str(name)));
+    read(*firma);
     if (!own) firma->go(rec);
+    return true;
 }
-
-}  // namespace
 
 void frameHead(App& app, const ReportParams& p, PrintSink& out, int blanks) {
     printerSetup(app.state.M_DRUKARKA, out);

@@ -27,6 +27,7 @@
 //      174 (the printer overstrikes L with / and prints the DOS guillemets),
 //      a line holding only a form feed, and one empty line.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,11 @@ int monthOf(const ReportParams& p);
 // shared when it is not open yet), padded or cut to `width`; blanks when the
 // group or the dictionary is not there.  The selected area is kept.
 std::string NAZWA_GR(App& app, std::string_view group, int width);
+
+// Runs `read` on the first record of the company table FIRMA.DBF: the one
+// open in area 1, or the file opened shared for the moment.  False when there
+// is none to read.
+bool readCompany(App& app, const std::function<void(const Table& firma)>& read);
 
 // Frame steps 1 and 2: printer set-up and letterhead; `blanks` is 50 or 60.
 void frameHead(App& app, const ReportParams& p, PrintSink& out, int blanks);
