@@ -19,14 +19,14 @@
 #include <map>
 #include <vector>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/demo.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "browser/browser.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         areas.select(tables[i].first);
         OpenContext ctx = openContext(app, tables[i].first);
-        ctx.initRok = nullptr;
         if (!OTWARCIEBAZY(ctx, tables[i].second, aliases[i])) return 1;
     }
     Browser b(app, "st", "st");

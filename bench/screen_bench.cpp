@@ -13,7 +13,7 @@
 
 #include "platform/keydecode.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 using namespace st;
 using Clock = std::chrono::steady_clock;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/dbf_format.h"
 #include "store/table.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/ntx.h"
 
 using namespace st;

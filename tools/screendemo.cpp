@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "assets/depreciation.h"
 #include "app/batch_ui.h"
+#include "engine/depreciation.h"
 #include "platform/clock.h"
 #include "store/areas.h"
 #include "store/opening.h"
@@ -34,12 +34,8 @@ int cmdRecalc(int, char**) {
     EngineContext engine = makeEngineContext(areas, currentDir());
     bool alone = false;
 
-    OpenContext open{areas, ui, 0, "", true, false, "", "", nullptr};
+    OpenContext open{areas, ui, 0, "", true, false, "", ""};
     open.indeksowac = true;
-    open.initRok = [&] {
-        alone = true;
-        INIT_ROK(engine);
-    };
     const double start = clock::monotonicSeconds();
     bool ok = true;
     const struct {
@@ -50,10 +46,15 @@ int cmdRecalc(int, char**) {
     for (const auto& t : tables) {
         open.sss = t.area;
         areas.select(t.area);
-        if (!OTWARCIEBAZY(open, t.name, t.alias)) {
+        const OpenResult opened = OTWARCIEBAZY(open, t.name, t.alias);
+        if (!opened) {
             std::fprintf(stderr, "st recalc: %s could not be opened\n", t.name);
             ok = false;
             break;
+        }
+        if (t.area == area::ST && opened.alone) {
+            alone = true;
+            INIT_ROK(engine);
         }
     }
     areas.closeAll();

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/batch_ui.h"
 #include "app/commands.h"
 #include "app/print_file.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "reports/runs.h"
@@ -160,7 +160,7 @@ int cmdReport(int argc, char** argv) {
         const char* alias;
     } tables[] = {{area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"}, {area::ST, "st", "st"}};
     for (const auto& t : tables) {
-        OpenContext open{areas, ui, t.area, "", false, false, "", "", nullptr};
+        OpenContext open{areas, ui, t.area, "", false, false, "", ""};
         areas.select(t.area);
         if (!OTWARCIEBAZY(open, t.name, t.alias)) return fail(std::string(t.name) + " could not be opened");
     }

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/commands.h"
 #include "app/print_file.h"
 #include "app/startup.h"
-#include "app/state.h"
 #include "browser/browser.h"
+#include "context/state.h"
 #include "platform/fs.h"
 #include "platform/terminal.h"
 #include "print/sink.h"
 #include "reports/ui/report_menu.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"
@@ -54,6 +54,10 @@ int cmdRun(int argc, char** argv) {
         std::_Exit(3);
     });
 
+    // The commands the browser's keys start; the features that provide them
+    // are plugged in here as they are written (F8 and Alt+K do nothing until
+    // then).
+    BrowserCommands commands;
     // F9: the report menu.  Each run of a statement goes into the station's
     // print-job file; the preview viewer shows that file once it is part of
     // the program.
@@ -65,10 +69,9 @@ int cmdRun(int argc, char** argv) {
         });
         if (!s.ok()) app.ui.brief(s.message());
     };
-    browserHooks().reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
-
+    commands.reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
     StationClaim claim;
-    MAIN_ST(app, arg, claim);
+    MAIN_ST(app, arg, claim, commands);
 
     // 8. Default colours, a clear screen, the end.
     scr.setColor("");

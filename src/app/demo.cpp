@@ -10,14 +10,14 @@
 #include <random>
 #include <vector>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/startup.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/state.h"
+#include "engine/depreciation.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/opening.h"
@@ -247,7 +247,6 @@ Status makeDemoDirectory(const std::string& dir, const DemoOptions& opt, Ui& ui)
     for (int i = 0; i < 3; ++i) {
         areas.select(tables[i].first);
         OpenContext ctx = openContext(app, tables[i].first);
-        ctx.initRok = nullptr;  // nothing to recompute in new tables
         if (!OTWARCIEBAZY(ctx, tables[i].second, aliases[i]))
             return Status::Io(std::string(tables[i].second) + ".dbf could not be created or opened in " + dir);
     }

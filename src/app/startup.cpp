@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/backup.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/state.h"
+#include "assets/engine_adapter.h"
 #include "base/ui.h"
 #include "browser/browser.h"
 #include "platform/clock.h"
@@ -11,7 +11,7 @@
 #include "screen/keyboard.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
-#include "screen/strfun.h"
+#include "text/strfun.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/opening.h"
@@ -34,9 +34,9 @@ void environment(App& app) {
 
 // The calculator key, bound wherever the program waits in a form or a menu,
 // once the calculator is part of the program.
-void bindCalculator(App& app) {
+void bindCalculator(App& app, const BrowserCommands& commands) {
     if (!app.keyboard) return;
-    if (auto calc = browserHooks().calculator) {
+    if (auto calc = commands.calculator) {
         App* a = &app;
         app.keyboard->setHotKey(key::AltK, [a, calc] {
             HotKeyOff off(*a->keyboard, key::AltK);
@@ -53,15 +53,20 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
     app.areas.close(sss);
     s.SSS = sss;
     OpenContext ctx = openContext(app, sss);
-    bool ok = OTWARCIEBAZY(ctx, name, alias);
+    const OpenResult opened = OTWARCIEBAZY(ctx, name, alias);
     s.AMOR_POD = ctx.amorPod;
-    return ok;
+    // The start-up recalculation, on the station that had the asset table to
+    // itself.
+    if (opened && sss == area::ST && opened.alone) {
+        EngineContext engine = engineContext(app);
+        INIT_ROK(engine);
+    }
+    return bool(opened);
 }
 
 }  // namespace
 
 OpenContext openContext(App& app, int sss) {
-    App* a = &app;
     return OpenContext{.areas = app.areas,
                        .ui = app.ui,
                        .sss = sss,
@@ -69,8 +74,7 @@ OpenContext openContext(App& app, int sss) {
                        .indeksowac = app.state.INDEKSOWAC,
                        .amorPod = app.state.AMOR_POD,
                        .cbaza1 = {},
-                       .cbaza2 = {},
-                       .initRok = [a] { INIT_ROK(*a); }};
+                       .cbaza2 = {}};
 }
 
 std::string periodFromDate(const Date& d) {
@@ -102,14 +106,14 @@ void initRunVariables(App& app) {
     s.departmentSwitch = false;
 }
 
-RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim) {
+RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
     ProgramState& s = app.state;
 
     // 1. Environment again, a clear screen, the calculator key and its
     //    variables for this run.
     environment(app);
     if (app.screen) app.screen->clear();
-    bindCalculator(app);
+    bindCalculator(app, commands);
     s.LX_KALK = 60;
     s.M_KALK.clear();
 
@@ -150,15 +154,15 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim) {
     s.L_COLPOS = 1;
     s.departmentSwitch = false;
 
-    // 10. The asset table last: opening it sets the relation to `rok` and, on
-    //     a station that has it alone, runs the start-up recalculation.
+    // 10. The asset table last: opening it sets the relation to `rok`; on a
+    //     station that has it alone the start-up recalculation follows.
     openRegisterTable(app, area::ST, "st", "st");
 
     // 11.
     if (Table* t = app.areas.at(area::ST)) s.DAC_KONTA = t->hasField("WN_000");
 
     // 12.
-    if (app.screen) TB_ST(app, "st", "st");
+    if (app.screen) TB_ST(app, "st", "st", commands);
 
     // 13.
     app.ui.timed("Koniec ST", 1);
@@ -176,7 +180,7 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim) {
     return RunEnd::Normal;
 }
 
-RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim) {
+RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
     ProgramState& s = app.state;
     s.WWW = arg;
 
@@ -185,7 +189,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim) {
     if (app.screen) app.screen->clear();
 
     // 3.
-    bindCalculator(app);
+    bindCalculator(app, commands);
     s.LX_KALK = 60;
     s.M_KALK.clear();
 
@@ -216,7 +220,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim) {
     s.M_LPT = "    ";
 
     // 7.
-    return SRODKI_TRWALE(app, arg, claim);
+    return SRODKI_TRWALE(app, arg, claim, commands);
 }
 
 }  // namespace st

@@ -8,12 +8,14 @@
 // "Koniec ST", closes the tables and makes the day's backup archive.
 //
 // Both take an App over any screen: the real terminal (cmdRun) or the
-// headless one of the tests.  Nothing here ends the process; the result tells
-// the caller how the run ended.
+// headless one of the tests, and the browser's commands (F8, F9, Alt+K) that
+// the features above the browser provide.  Nothing here ends the process; the
+// result tells the caller how the run ended.
 #pragma once
 #include <string>
 
 #include "app/station.h"
+#include "browser/browser.h"
 #include "store/opening.h"
 
 namespace st {
@@ -28,11 +30,11 @@ enum class RunEnd {
 // SRODKI_TRWALE: the run.  `arg` is the command-line argument ("3" forces
 // the layout upgrade of every register table).  `claim` receives the station
 // claim held for the run (released by the caller when the process ends).
-RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim);
+RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands = {});
 
 // MAIN_ST: the program entry over a ready App (steps 1-7); the caller clears
 // the screen and ends the process afterwards.
-RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim);
+RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands = {});
 
 // The period directory "yy\mm" from a date (today at start-up).
 std::string periodFromDate(const class Date& d);
@@ -41,8 +43,7 @@ std::string periodFromDate(const class Date& d);
 std::string periodFromBmr(const std::string& bmr);
 
 // The opening context of a register table in area `sss` from the run's
-// variables (WWW, INDEKSOWAC, AMOR_POD), with INIT_ROK as the start-up
-// recalculation.
+// variables (WWW, INDEKSOWAC, AMOR_POD).
 OpenContext openContext(App& app, int sss);
 
 // Resets the program-wide variables of the run to their start values (the

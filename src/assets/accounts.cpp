@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/form_support.h"
 #include "base/ui.h"
 #include "platform/fs.h"
@@ -88,7 +88,7 @@ bool FUNPK_F(App& app, std::string_view kind) {
     ColorGuard colors(scr);
     const Region saved = scr.saveAll();
 
-    forms::TableRows rows(app, area::PK, {"NRKON", "NAZWA"}, postable);
+    forms::TableRows rows(app.areas, area::PK, {"NRKON", "NAZWA"}, postable);
     rows.settle();
     scr.setColor("N/W,W+/N");
     scr.box(0, 16, 9, 64, BoxStyle::Single, true);

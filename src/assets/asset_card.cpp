@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/accounts.h"
-#include "assets/depreciation.h"
+#include "assets/engine_adapter.h"
 #include "assets/form_support.h"
 #include "assets/groups.h"
-#include "assets/index_change.h"
+#include "engine/index_change.h"
 #include "assets/shares.h"
 #include "assets/year_card.h"
 #include "base/ui.h"
@@ -292,7 +292,8 @@ SaveResult save(App& app, int mode) {
             const std::string text = "Zmieniam indeks " + rtrim(oldIndex) + " -> " + rtrim(a.M_INDEKS);
             app.ui.brief(text);
             app.ui.brief(text);
-            ZMIEN_INDEKS(app, oldIndex, a.M_INDEKS);
+            EngineContext engine = engineContext(app);
+            ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
@@ -304,8 +305,9 @@ SaveResult save(App& app, int mode) {
         writeAsset(app, *st, lay);
         st->unlock();
     }
-    JEDEN_ST(app);
-    JEDEN_ST_P(app);
+    EngineContext engine = engineContext(app);
+    JEDEN_ST(engine);
+    JEDEN_ST_P(engine);
     app.areas.select(area::ST);
     return SaveResult::Done;
 }

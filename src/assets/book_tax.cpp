@@ -1,7 +1,7 @@
 #include "assets/book_tax.h"
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
 

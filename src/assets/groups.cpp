@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/form_support.h"
 #include "base/ui.h"
 #include "platform/fs.h"
@@ -122,7 +122,7 @@ bool GRUPA_HELP(App& app) {
     const std::string typed = forms::rtrim(app.state.asset.M_GRUPA);
     if (typed.empty() || !t->seek(typed)) t->goTop();
 
-    forms::TableRows rows(app, area::GRUPY, {"GRUPA", "NAZWA"});
+    forms::TableRows rows(app.areas, area::GRUPY, {"GRUPA", "NAZWA"});
     scr.setColor("N/W,W+/N");
     scr.box(8, 13, 20, 74, BoxStyle::Single, true);
     Grid grid(scr, rows, 9, 14, 19, 73);

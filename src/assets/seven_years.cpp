@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/form_support.h"
 #include "platform/clock.h"
-#include "screen/picture.h"
+#include "text/picture.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "store/table.h"

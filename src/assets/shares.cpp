@@ -1,6 +1,6 @@
 #include "assets/shares.h"
 
-#include "app/state.h"
+#include "context/state.h"
 
 namespace st {
 

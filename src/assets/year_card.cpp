@@ -3,16 +3,16 @@
 #include <charconv>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/app.h"
+#include "context/state.h"
+#include "assets/engine_adapter.h"
 #include "assets/form_support.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"
-#include "screen/picture.h"
+#include "text/picture.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "store/netuse.h"
@@ -416,8 +416,9 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
         rok->unlock();
     }
     app.areas.select(area::ST);
-    JEDEN_ST(app);
-    JEDEN_ST_P(app);
+    EngineContext engine = engineContext(app);
+    JEDEN_ST(engine);
+    JEDEN_ST_P(engine);
     return true;
 }
 

@@ -1,5 +1,7 @@
-// ASCII case helpers: names of files, fields, aliases and settings are
-// compared without regard to case; code-page letters are left alone.
+// Small text helpers every layer shares.  ASCII case: names of files, fields,
+// aliases and settings are compared without regard to case; code-page letters
+// are left alone.  Blanks: fields are fixed-width and blank-padded, so "empty"
+// means all blanks, and a value is cut or padded to its field's width.
 #pragma once
 #include <string>
 #include <string_view>
@@ -26,6 +28,22 @@ inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
     return true;
+}
+
+// True when `s` holds nothing but blanks (or nothing).
+inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// `s` without its trailing blanks.
+inline std::string rtrim(std::string_view s) {
+    size_t n = s.find_last_not_of(' ');
+    return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+// `s` cut or padded with blanks to `width`.
+inline std::string fitText(std::string_view s, size_t width) {
+    std::string r(s.substr(0, s.size() < width ? s.size() : width));
+    r.resize(width, ' ');
+    return r;
 }
 
 }  // namespace st

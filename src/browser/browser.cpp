@@ -1,13 +1,12 @@
 #include "browser/browser.h"
 
-#include "app/app.h"
-#include "app/codepage.h"
-#include "app/startup.h"
-#include "app/state.h"
-#include "app/stolpl.h"
+#include "context/app.h"
+#include "text/polish.h"
+#include "context/state.h"
+#include "assets/stolpl.h"
 #include "assets/asset_card.h"
 #include "assets/book_tax.h"
-#include "assets/depreciation.h"
+#include "engine/depreciation.h"
 #include "assets/seven_years.h"
 #include "assets/year_card.h"
 #include "base/ui.h"
@@ -16,7 +15,6 @@
 #include "platform/keys.h"
 #include "screen/menu.h"
 #include "screen/screen.h"
-#include "screen/window.h"
 #include "store/areas.h"
 #include "store/opening.h"
 #include "store/table.h"
@@ -37,58 +35,7 @@ constexpr int kOrderCol = 12;
 // ---------------------------------------------------------------------------
 // AssetRows
 
-AssetRows::AssetRows(App& app, int area) : app_(app), area_(area) {}
-
-Table* AssetRows::table() const { return app_.areas.at(area_); }
-
-void AssetRows::goTop() {
-    if (Table* t = table()) t->goTop();
-}
-
-void AssetRows::goBottom() {
-    if (Table* t = table()) t->goBottom();
-}
-
-long AssetRows::skip(long n) {
-    Table* t = table();
-    if (!t || n == 0) return 0;
-    long moved = 0;
-    if (n > 0) {
-        while (moved < n) {
-            if (t->eof()) break;
-            t->skip(1);
-            if (t->eof()) {  // past the last record: back onto it
-                t->skip(-1);
-                break;
-            }
-            ++moved;
-        }
-    } else {
-        if (t->eof()) {  // from the phantom end record onto the last one
-            t->goBottom();
-            if (t->eof()) return 0;
-            --moved;
-        }
-        while (moved > n) {
-            t->skip(-1);
-            if (t->bof()) break;
-            --moved;
-        }
-    }
-    return moved;
-}
-
-bool AssetRows::empty() {
-    Table* t = table();
-    if (!t) return true;
-    if (!t->eof()) return false;
-    // At the end position: empty only when no visible record exists at all.
-    uint32_t rec = t->recno();
-    t->goTop();
-    bool none = t->eof();
-    if (!none) t->go(rec);
-    return none;
-}
+AssetRows::AssetRows(App& app, int area) : TableRows(app.areas, area) {}
 
 std::string AssetRows::cell(int col) {
     Table* t = table();
@@ -96,23 +43,9 @@ std::string AssetRows::cell(int col) {
     return cellText(*t, cols_[col]);
 }
 
-long AssetRows::rowId() {
-    Table* t = table();
-    return t ? static_cast<long>(t->recno()) : 0;
-}
-
-void AssetRows::goTo(long id) {
-    if (Table* t = table()) t->go(static_cast<uint32_t>(id));
-}
-
 int AssetRows::columnWidth(int col) {
     if (col < 0 || col >= static_cast<int>(cols_.size())) return -1;
     return cols_[col].width;
-}
-
-BrowserHooks& browserHooks() {
-    static BrowserHooks hooks;
-    return hooks;
 }
 
 // ---------------------------------------------------------------------------
@@ -125,8 +58,8 @@ struct Browser::Saved {
     uint32_t recno = 0;
 };
 
-Browser::Browser(App& app, std::string table, std::string alias)
-    : app_(app), table_(std::move(table)), alias_(std::move(alias)) {}
+Browser::Browser(App& app, std::string table, std::string alias, BrowserCommands commands)
+    : app_(app), table_(std::move(table)), alias_(std::move(alias)), commands_(std::move(commands)) {}
 
 Browser::~Browser() = default;
 
@@ -148,14 +81,14 @@ bool Browser::open() {
     // 2. Forms start in insert mode.
     scr.setInsertMode(true);
 
-    // 3. The table is normally open already: this resets the relation to
-    //    `rok` and goes to the first record.
-    OpenContext ctx = openContext(app_, area::ST);
+    // 3. The start-up has opened the table: the relation to `rok` again and
+    //    the first record.
     app_.areas.select(area::ST);
-    if (!OTWARCIEBAZY(ctx, table_, alias_)) {
+    if (!st()) {
         close();
         return false;
     }
+    relateAssetTable(app_.areas);
 
     // 4. The department switch follows the company name.
     s.departmentSwitch = false;
@@ -341,14 +274,14 @@ void Browser::commandKey(int key) {
             return;
         case key::F9:
             PODSWLIN(true);
-            if (browserHooks().reportMenu) browserHooks().reportMenu(app_, *grid_);
+            if (commands_.reportMenu) commands_.reportMenu(app_, *grid_);
             return;
         case key::AltK:
-            if (browserHooks().calculator) browserHooks().calculator(app_);
+            if (commands_.calculator) commands_.calculator(app_);
             return;
         case key::F8:
             PODSWLIN(true);
-            if (browserHooks().liquidationMenu) browserHooks().liquidationMenu(app_, *grid_);
+            if (commands_.liquidationMenu) commands_.liquidationMenu(app_, *grid_);
             return;
         case key::F4:
             if (st() && !st()->eof()) {
@@ -390,7 +323,7 @@ void Browser::editCurrentView() {
 
 void Browser::convertNames() {
     Screen& scr = *app_.screen;
-    if (!OKNO(scr, "Konwertowac polskie znaki w nazwach ?", "N")) return;
+    if (!app_.ui.ask("Konwertowac polskie znaki w nazwach ?", 'N')) return;
     int item = 0;
     {
         Region under = scr.save(15, 15, 21, 63);
@@ -417,11 +350,11 @@ void Browser::toggleAccounts() {
     if (fs::FILE_X(chart))
         app_.state.DAC_KONTA = !app_.state.DAC_KONTA;
     else
-        OKNO_(*app_.screen, chart);
+        app_.ui.brief(chart);
 }
 
-void TB_ST(App& app, const std::string& table, const std::string& alias) {
-    Browser b(app, table, alias);
+void TB_ST(App& app, const std::string& table, const std::string& alias, const BrowserCommands& commands) {
+    Browser b(app, table, alias, commands);
     if (!b.open()) return;
     b.STERUJPRZEGL();
     b.close();

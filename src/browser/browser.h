@@ -24,6 +24,7 @@
 #include "browser/columns.h"
 #include "browser/search.h"
 #include "screen/grid.h"
+#include "screen/table_rows.h"
 
 namespace st {
 
@@ -31,48 +32,40 @@ struct App;
 class Table;
 
 // The grid's rows: the records of the asset table in its current order, as
-// the table layer shows them (deleted records hidden).  Cells are formatted
-// by cellText().  The table is looked up in its work area at every call, so a
-// command that closes and reopens it does not leave the grid on a dead table.
-class AssetRows : public GridSource {
+// the table layer shows them (deleted records hidden), paged as every table
+// grid is (TableRows); cells are formatted by cellText().  The table is looked
+// up in its work area at every call, so a command that closes and reopens it
+// does not leave the grid on a dead table.
+class AssetRows : public TableRows {
 public:
     AssetRows(App& app, int area);
     void setColumns(std::vector<GridColumn> cols) { cols_ = std::move(cols); }
     const std::vector<GridColumn>& columns() const { return cols_; }
 
-    void goTop() override;
-    void goBottom() override;
-    long skip(long n) override;
-    bool empty() override;
     std::string cell(int col) override;
-    long rowId() override;
-    void goTo(long id) override;
     int columnWidth(int col) override;
 
-    Table* table() const;
-
 private:
-    App& app_;
-    int area_;
     std::vector<GridColumn> cols_;
 };
 
-// Commands that later parts of the program plug into the key loop.  An empty
-// slot makes its key do nothing (the grid is only resynchronised).
-struct BrowserHooks {
+// The commands of the key loop that live in the features above the browser.
+// The start-up fills them in and passes them to the browser.  An empty slot
+// makes its key do nothing (the grid is only resynchronised).
+struct BrowserCommands {
     std::function<void(App&, Grid&)> liquidationMenu;  // F8: KASUJ_MENU
     std::function<void(App&, Grid&)> reportMenu;       // F9: DRUK_MENU
     std::function<void(App&)> calculator;              // Alt+K: KALK
 };
-BrowserHooks& browserHooks();
 
 class Browser {
 public:
-    Browser(App& app, std::string table, std::string alias);
+    Browser(App& app, std::string table, std::string alias, BrowserCommands commands = {});
     ~Browser();
 
-    // TB_ST steps 1-8: opens the table, builds the grid and writes row 24.
-    // False when the table could not be opened (nothing is left changed).
+    // TB_ST steps 1-8: relates the asset table (opened by the start-up) to
+    // `rok` on its first record, builds the grid and writes row 24.  False
+    // when the asset table is not open (nothing is left changed).
     bool open();
     // The key loop (STERUJPRZEGL) until F10.
     void STERUJPRZEGL();
@@ -120,6 +113,7 @@ private:
 
     App& app_;
     std::string table_, alias_;
+    BrowserCommands commands_;
     std::unique_ptr<AssetRows> rows_;
     std::unique_ptr<Grid> grid_;
     IncrementalSearch search_;
@@ -130,6 +124,6 @@ private:
 };
 
 // TB_ST: runs the browser on the table until F10.
-void TB_ST(App& app, const std::string& table, const std::string& alias);
+void TB_ST(App& app, const std::string& table, const std::string& alias, const BrowserCommands& commands = {});
 
 }  // namespace st

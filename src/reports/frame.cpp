@@ -5,11 +5,11 @@
 #include <map>
 #include <memory>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "platform/fs.h"
 #include "print/sink.h"
-#include "screen/picture.h"
+#include "text/picture.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/table.h"

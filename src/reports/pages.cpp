@@ -1,7 +1,7 @@
 #include "reports/pages.h"
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "base/decimal.h"
 #include "platform/fs.h"
 #include "reports/frame.h"

@@ -1,6 +1,6 @@
 #include "reports/runs.h"
 
-#include "app/state.h"
+#include "context/state.h"
 
 namespace st {
 

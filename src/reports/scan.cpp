@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/app.h"
+#include "context/state.h"
+#include "engine/depreciation.h"
 #include "reports/frame.h"
 #include "store/areas.h"
 #include "store/layouts.h"

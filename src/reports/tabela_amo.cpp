@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "print/sink.h"
 #include "reports/frame.h"
 #include "reports/scan.h"

@@ -54,7 +54,7 @@
 
 #include "base/date.h"
 #include "base/decimal.h"
-#include "screen/picture.h"
+#include "text/picture.h"
 #include "screen/screen.h"
 
 namespace st {

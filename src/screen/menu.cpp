@@ -1,6 +1,6 @@
 #include "screen/menu.h"
 
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"
 #include "screen/screen.h"

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/strfun.h"
+#include "text/strfun.h"
 
 namespace st {
 

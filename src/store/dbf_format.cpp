@@ -6,7 +6,7 @@
 #endif
 #include <set>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 
 namespace st::dbf {
 namespace {

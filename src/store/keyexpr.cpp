@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 
 namespace st {
 namespace {

@@ -12,7 +12,7 @@
 #include <numeric>
 
 #include "platform/clock.h"
-#include "store/bytes.h"
+#include "text/bytes.h"
 
 namespace st {
 

@@ -280,7 +280,14 @@ bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
     return true;
 }
 
-bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias) {
+void relateAssetTable(WorkAreas& areas) {
+    if (!areas.at(area::ST)) return;
+    areas.clearRelations(area::ST);
+    areas.setRelation(area::ST, area::ROK, "INDEKS");
+    areas.at(area::ST)->goTop();
+}
+
+OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias) {
     WorkAreas& areas = ctx.areas;
     areas.select(ctx.sss);
     ctx.cbaza1 = name + "1";
@@ -296,37 +303,36 @@ bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& 
     }
     if (name.empty() || !fs::FILE_X(file)) {
         ctx.ui.alert(kNoName);
-        return false;
+        return {};
     }
 
-    bool alone = false;
+    OpenResult result;
+    bool& alone = result.alone;
     if (!areas.at(ctx.sss)) {
         Status why;
         if (NET_USE(areas, ctx.ui, name, alias, true, 1, &why)) {
             alone = true;
-            if (upgradeNeeded(ctx, *areas.at(ctx.sss)))
+            if (upgradeNeeded(ctx, *areas.at(ctx.sss))) {
+                result.oldLayout = true;
                 alone = upgrade(ctx, name, alias);
+            }
             if (alone) {
                 fs::remove(name + ".ntx");
                 INDEKSOWANIE(ctx, name);
                 areas.close(ctx.sss);
             }
-            if (!openShared(ctx, name, alias)) return false;
+            if (!openShared(ctx, name, alias)) return {};
         } else if (!why.busy()) {
             reportUnopenable(ctx.ui, fs::normalize(name + ".dbf"), why);
-            return false;
+            return {};
         } else if (!openShared(ctx, name, alias)) {
-            return false;
+            return {};
         }
     }
 
-    if (ctx.sss == area::ST) {
-        areas.clearRelations(area::ST);
-        areas.setRelation(area::ST, area::ROK, "INDEKS");
-        if (Table* t = areas.at(area::ST)) t->goTop();
-    }
-    if (ctx.sss == area::ST && alone && ctx.initRok) ctx.initRok();
-    return true;
+    if (ctx.sss == area::ST) relateAssetTable(areas);
+    result.opened = true;
+    return result;
 }
 
 }  // namespace st

@@ -1,9 +1,10 @@
 // Opening the three register tables (st, st_ROK, st_ROK_p): creating a
-// missing table, upgrading an old layout, rebuilding the index files and
-// starting the start-up recalculation, all of which only a station that gets
-// the table to itself does; every other station simply opens it shared.
+// missing table, upgrading an old layout and rebuilding the index files, all
+// of which only a station that gets the table to itself does; every other
+// station simply opens it shared.  The opening reports what it found; the
+// caller decides what follows (the start-up recalculation after a lone
+// opening of `st`).
 #pragma once
-#include <functional>
 #include <string>
 
 #include "base/ui.h"
@@ -21,9 +22,16 @@ struct OpenContext {
     bool amorPod = false;    // AMOR_POD: set when an `st` without WN_400_P has been upgraded
     std::string cbaza1;      // CBAZA1, CBAZA2: names of the second and third index of `st`
     std::string cbaza2;
-    // INIT_ROK, the start-up recalculation over `st`; called after `st` was
-    // opened by a station that had it alone.
-    std::function<void()> initRok;
+};
+
+// What an opening found.  Converts to true when the table is open.
+struct OpenResult {
+    bool opened = false;    // the table is open (shared) in its area
+    bool alone = false;     // this station had it to itself: layout checked,
+                            // index files rebuilt; the start-up pass may run
+    bool oldLayout = false; // found in an old layout (or the upgrade forced):
+                            // the upgrade ran, a message said if it failed
+    explicit operator bool() const { return opened; }
 };
 
 // Opens register table `name` under `alias` in area ctx.sss (which it
@@ -31,10 +39,14 @@ struct OpenContext {
 // A station that gets the table exclusively upgrades an old layout (keeping
 // the old records in st_old.dbf and xxx_.dbf), rebuilds the indexes, and
 // reopens it shared; any other station opens it shared with the existing
-// indexes.  For `st` sets the relation to `rok` on INDEKS, goes to the first
-// record and, on a station that had it alone, runs ctx.initRok.  False, with
-// a message, when the table cannot be opened.
-bool OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias);
+// indexes.  For `st` sets the relation to `rok` on INDEKS and goes to the
+// first record (relateAssetTable).  Not opened, with a message, when the
+// table cannot be opened.
+OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias);
+
+// The asset table `st` (area 11) related to `rok` (area 12) on INDEKS, on its
+// first record.  Nothing when `st` is not open.
+void relateAssetTable(WorkAreas& areas);
 
 // Builds when needed and attaches the index files of the register table open
 // in area ctx.sss: for `st` name.ntx, CBAZA1.ntx and CBAZA2.ntx (built together

@@ -30,7 +30,7 @@
 
 #include "platform/clock.h"
 #include "platform/lock.h"
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/dbf_format.h"
 #include "store/keyexpr.h"
 #include "store/ntx.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/codepage.h"
+#include "text/polish.h"
 
 namespace {
 

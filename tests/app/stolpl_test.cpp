@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/codepage.h"
-#include "app/stolpl.h"
+#include "text/polish.h"
+#include "assets/stolpl.h"
 #include "base/ui.h"
 #include "store/areas.h"
 #include "store/netuse.h"

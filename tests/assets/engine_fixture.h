@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/depreciation.h"
+#include "engine/depreciation.h"
 #include "base/ui.h"
 #include "store/areas.h"
 #include "store/layouts.h"
@@ -168,14 +168,8 @@ protected:
     }
 
     void openRegister(bool runInitRok) {
-        OpenContext oc{areas, ui, 0, "", true, false, "", "", nullptr};
+        OpenContext oc{areas, ui, 0, "", true, false, "", ""};
         oc.indeksowac = true;
-        oc.initRok = [this, runInitRok] {
-            if (runInitRok) {
-                EngineContext& c = ctx();
-                INIT_ROK(c);
-            }
-        };
         oc.sss = area::ROK;
         areas.select(area::ROK);
         ASSERT_TRUE(OTWARCIEBAZY(oc, "st_ROK", "rok"));
@@ -184,7 +178,12 @@ protected:
         ASSERT_TRUE(OTWARCIEBAZY(oc, "st_ROK_p", "rok_p"));
         oc.sss = area::ST;
         areas.select(area::ST);
-        ASSERT_TRUE(OTWARCIEBAZY(oc, "st", "st"));
+        OpenResult opened = OTWARCIEBAZY(oc, "st", "st");
+        ASSERT_TRUE(opened);
+        if (runInitRok && opened.alone) {
+            EngineContext& c = ctx();
+            INIT_ROK(c);
+        }
         st = areas.at(area::ST);
         rok = areas.at(area::ROK);
         rokP = areas.at(area::ROK_P);

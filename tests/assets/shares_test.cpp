@@ -1,7 +1,7 @@
 // The cost-share check SPR_123PP, silent and with the redisplay.
 #include <gtest/gtest.h>
 
-#include "app/state.h"
+#include "context/state.h"
 #include "assets/shares.h"
 
 namespace st {

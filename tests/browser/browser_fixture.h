@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "common/fixtures.h"
 #include "common/register.h"
 #include "app/startup.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "browser/browser.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "screen/screen_ui.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/startup.h"
 #include "app/station.h"
-#include "app/state.h"
+#include "context/state.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"
 #include "screen/screen.h"

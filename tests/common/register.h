@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "app/startup.h"
 #include "store/areas.h"
 #include "store/opening.h"
@@ -18,7 +18,6 @@ inline void openRegister(App& app) {
     for (int i = 0; i < 3; ++i) {
         app.areas.select(tables[i].first);
         OpenContext ctx = openContext(app, tables[i].first);
-        ctx.initRok = nullptr;
         ASSERT_TRUE(OTWARCIEBAZY(ctx, tables[i].second, aliases[i]));
     }
 }

@@ -2,7 +2,7 @@
 // save writes and recomputes.
 #include "assets/asset_card.h"
 
-#include "assets/index_change.h"
+#include "engine/index_change.h"
 #include "forms/forms_fixture.h"
 
 namespace st::formstest {
@@ -247,7 +247,8 @@ TEST_F(AssetCardTest, IndexChangeLeavesARecordItCannotLockUnderTheOldIndex) {
     ASSERT_TRUE(other->lockRecord());
 
     onAsset("A1");
-    ASSERT_TRUE(ZMIEN_INDEKS(*app_, "A1", "B1"));
+    EngineContext engine = engineContext(*app_);
+    ASSERT_TRUE(ZMIEN_INDEKS(engine, "A1", "B1"));
     EXPECT_TRUE(year(area::ROK, "A1", "2019"));
     EXPECT_TRUE(year(area::ROK, "B1", "2020"));
     onAsset("B1");

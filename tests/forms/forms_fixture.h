@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "context/app.h"
 #include "common/fixtures.h"
 #include "common/register.h"
 #include "app/startup.h"
-#include "app/state.h"
-#include "assets/depreciation.h"
+#include "context/state.h"
+#include "assets/engine_adapter.h"
 #include "base/ui.h"
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "platform/keys.h"
 #include "screen/screen.h"
 #include "store/areas.h"
@@ -75,8 +75,9 @@ protected:
         const uint32_t rec = t->recno();
         areas_.select(area::ST);
         if (compute) {
-            JEDEN_ST(*app_);
-            JEDEN_ST_P(*app_);
+            EngineContext engine = engineContext(*app_);
+            JEDEN_ST(engine);
+            JEDEN_ST_P(engine);
         }
         t->go(rec);
     }

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 namespace {

@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 namespace {

@@ -9,7 +9,7 @@
 #include "reports/pages.h"
 #include "reports/ui/pages_bar.h"
 #include "reports/ui/report_menu.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "store/netuse.h"

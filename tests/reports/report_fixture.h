@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "assets/engine_fixture.h"
 #include "print/sink.h"
 #include "reports/params.h"

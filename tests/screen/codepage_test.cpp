@@ -1,4 +1,4 @@
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

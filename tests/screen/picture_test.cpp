@@ -1,8 +1,8 @@
-#include "screen/picture.h"
+#include "text/picture.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 namespace st {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "screen/codepage.h"
+#include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"
 #include "screen/screen.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/ntx.h"
 #include "store_test_util.h"
 

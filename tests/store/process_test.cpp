@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/table.h"
 #include "store_test_util.h"
 

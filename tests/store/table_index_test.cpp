@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/keyexpr.h"
 #include "store/ntx.h"
 #include "store/table.h"

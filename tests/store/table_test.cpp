@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/lock.h"
-#include "store/bytes.h"
+#include "text/bytes.h"
 #include "store/dbf_format.h"
 #include "store/table.h"
 #include "store_test_util.h"

@@ -33,7 +33,7 @@ protected:
     HookUi ui;
     WorkAreas areas;
     OpenContext ctx{.areas = areas, .ui = ui, .sss = 0, .www = {}, .indeksowac = true,
-                    .amorPod = false, .cbaza1 = {}, .cbaza2 = {}, .initRok = {}};
+                    .amorPod = false, .cbaza1 = {}, .cbaza2 = {}};
     Table* st = nullptr;
     Table* rok = nullptr;
 };

@@ -20,13 +20,19 @@ protected:
                            .indeksowac = false,
                            .amorPod = false,
                            .cbaza1 = {},
-                           .cbaza2 = {},
-                           .initRok = [this] { ++initRokCalls; }};
+                           .cbaza2 = {}};
+    }
+    // The opening as the start-up calls it: the start-up pass (counted here)
+    // follows a lone opening of `st`.
+    OpenResult OTWARCIEBAZY(OpenContext& c, const std::string& name, const std::string& alias) {
+        OpenResult r = st::OTWARCIEBAZY(c, name, alias);
+        if (r && c.sss == area::ST && r.alone) ++initRokCalls;
+        return r;
     }
     // Opens `st`; the context's results land in lastSt.
     bool openSt() {
         OpenContext c = open(area::ST);
-        bool ok = OTWARCIEBAZY(c, "st", "st");
+        bool ok = bool(OTWARCIEBAZY(c, "st", "st"));
         lastAmorPod = c.amorPod;
         lastCbaza1 = c.cbaza1;
         lastCbaza2 = c.cbaza2;
@@ -305,8 +311,8 @@ TEST_F(OpeningTest, SecondStationInAnotherProcess) {
         HookUi childUi;
         WorkAreas childAreas;
         OpenContext c{.areas = childAreas, .ui = childUi, .sss = area::ROK, .www = "3",  // "3" would force an upgrade if it were alone
-                      .indeksowac = true, .amorPod = false, .cbaza1 = {}, .cbaza2 = {}, .initRok = {}};
-        bool ok = OTWARCIEBAZY(c, "st_ROK", "rok");
+                      .indeksowac = true, .amorPod = false, .cbaza1 = {}, .cbaza2 = {}};
+        bool ok = bool(OTWARCIEBAZY(c, "st_ROK", "rok"));
         Table* t = childAreas.at(area::ROK);
         char report = ok && t && !t->exclusive() && t->indexCount() == 1 && !fs::FILE_X("xxx_.dbf") ? 'Y' : 'N';
         (void)!::write(fromChild[1], &report, 1);

@@ -1,7 +1,7 @@
 #include "reports/ui/pages_bar.h"
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "reports/frame.h"
 #include "reports/pages.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
+#include "context/app.h"
+#include "context/state.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "platform/fs.h"

@@ -1,6 +1,6 @@
 // JEDEN_ST_P: tax depreciation of one asset into st_ROK_p, and the
 // separate-tax-schedule test that decides whether the asset has tax years.
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 
 namespace st {
 

@@ -3,8 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "app/app.h"
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 #include "platform/clock.h"
 #include "store/netuse.h"
 
@@ -13,9 +12,6 @@ namespace st {
 using namespace engine;
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 std::string joinDir(const std::string& dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
@@ -138,31 +134,6 @@ bool INIT_ROK(EngineContext& ctx) {
         st->skip(1);
     }
     return true;
-}
-
-bool JEDEN_ST(App& app, std::string_view mode) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    return JEDEN_ST(ctx, mode);
-}
-
-bool JEDEN_ST_P(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    return JEDEN_ST_P(ctx);
-}
-
-bool INIT_ROK(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    return INIT_ROK(ctx);
-}
-
-bool ST_LIKWIDACJA(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    return ST_LIKWIDACJA(ctx);
-}
-
-bool ST_L_POD(App& app) {
-    EngineContext ctx = makeEngineContext(app.areas, app.dataDir);
-    return ST_L_POD(ctx);
 }
 
 }  // namespace st

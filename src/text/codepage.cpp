@@ -1,4 +1,4 @@
-#include "screen/codepage.h"
+#include "text/codepage.h"
 
 #include "base/utf8.h"
 

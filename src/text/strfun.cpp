@@ -1,4 +1,4 @@
-#include "screen/strfun.h"
+#include "text/strfun.h"
 
 namespace st {
 

@@ -1,4 +1,4 @@
-#include "app/codepage.h"
+#include "text/polish.h"
 #include "base/text.h"
 #include "platform/fs.h"
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 
 namespace st::engine {
 

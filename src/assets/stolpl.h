@@ -1,6 +1,6 @@
 // STOLPL: converts the asset names (field NAZWA) of the table in the current
 // work area between the two code pages, or strips their Polish letters, with
-// one of the four items of app/codepage.h.
+// one of the four items of text/polish.h.
 #pragma once
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "app/stolpl.h"
+#include "assets/stolpl.h"
 
 #include <string>
 
-#include "app/codepage.h"
+#include "text/polish.h"
 #include "store/netuse.h"
 
 namespace st {

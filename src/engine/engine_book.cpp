@@ -1,6 +1,6 @@
 // JEDEN_ST: book depreciation of one asset, year by year from its acquisition
 // to the current year, into st_ROK and the asset's totals.
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 
 namespace st {
 

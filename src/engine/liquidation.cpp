@@ -1,6 +1,6 @@
 // ST_LIKWIDACJA and ST_L_POD: closing the year records of a liquidated asset
 // at its liquidation date, in the book and in the tax year table.
-#include "assets/engine_internal.h"
+#include "engine/engine_internal.h"
 
 namespace st {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "assets/depreciation.h"
+#include "engine/depreciation.h"
 #include "base/date.h"
+#include "base/text.h"
 #include "base/decimal.h"
 #include "store/areas.h"
 #include "store/table.h"
@@ -18,7 +19,6 @@ namespace st::engine {
 inline const Decimal kZero{};
 inline const Decimal kHundred = Decimal::fromInt(100);
 
-inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // Four-digit year text, as ROK and ROK_UM hold it.
 std::string yearText(int y);

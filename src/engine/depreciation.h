@@ -26,7 +26,6 @@ namespace st {
 
 class Table;
 class WorkAreas;
-struct App;
 
 // What one run did (for the batch command and the benchmark).
 struct EngineStats {
@@ -90,13 +89,5 @@ bool hasSeparateTaxSchedule(const Table& st, const std::string& dataDir);
 
 // Marker-file lookup in a directory without regard to case (the FILE_X test).
 bool markerFileExists(const std::string& dataDir, std::string_view name);
-
-// The same routines over a run context: a fresh engine context each call
-// (today from the clock, real lock waits, markers in app.dataDir).
-bool JEDEN_ST(App& app, std::string_view mode = {});
-bool JEDEN_ST_P(App& app);
-bool INIT_ROK(App& app);
-bool ST_LIKWIDACJA(App& app);
-bool ST_L_POD(App& app);
 
 }  // namespace st

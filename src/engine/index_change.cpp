@@ -1,12 +1,10 @@
-#include "assets/index_change.h"
+#include "engine/index_change.h"
 
 #include <string>
 
-#include "app/app.h"
-#include "app/state.h"
-#include "assets/form_support.h"
+#include "base/text.h"
+#include "engine/depreciation.h"
 #include "store/areas.h"
-#include "store/netuse.h"
 #include "store/table.h"
 
 namespace st {
@@ -15,11 +13,11 @@ namespace {
 
 // Gives every record of `t` whose INDEKS is `oldIdx` the new index, in record
 // order.  A record whose lock is not had in time keeps the old index.
-void renameIn(Table& t, const std::string& oldIdx, const std::string& newIdx) {
+void renameIn(EngineContext& ctx, Table& t, const std::string& oldIdx, const std::string& newIdx) {
     t.setOrder(0);
     for (t.goTop(); !t.eof(); t.skip(1)) {
         if (t.str("INDEKS") != oldIdx) continue;
-        if (!REC_LOCK(t, 10)) continue;
+        if (!ctx.recLock(t, 10)) continue;
         t.put("INDEKS", newIdx);
         t.unlock();
     }
@@ -27,22 +25,22 @@ void renameIn(Table& t, const std::string& oldIdx, const std::string& newIdx) {
 
 }  // namespace
 
-bool ZMIEN_INDEKS(App& app, std::string_view oldIdx, std::string_view newIdx) {
-    WorkAreas& areas = app.areas;
+bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view newIdx) {
+    WorkAreas& areas = ctx.areas;
     const int selected = areas.selected();
     Table* callers = areas.at(selected);
     const uint32_t callersRecord = callers ? callers->recno() : 0;
 
     Table* st = areas.at(area::ST);
     const size_t width = st && st->field("INDEKS") ? st->field("INDEKS")->width : 8;
-    const std::string from = forms::fit(oldIdx, width);
-    const std::string to = forms::fit(newIdx, width);
+    const std::string from = fitText(oldIdx, width);
+    const std::string to = fitText(newIdx, width);
 
-    if (st) renameIn(*st, from, to);
+    if (st) renameIn(ctx, *st, from, to);
     for (int a : {area::ROK, area::ROK_P}) {
         Table* rok = areas.at(a);
         if (!rok) continue;
-        renameIn(*rok, from, to);
+        renameIn(ctx, *rok, from, to);
         if (rok->indexCount() > 0) rok->setOrder(1);
         rok->goTop();
     }
