@@ -85,12 +85,11 @@ int main(int argc, char** argv) {
     WorkAreas areas;
     ProgramState state;
     App app{state, areas, ui, nullptr, nullptr, std::filesystem::current_path().string()};
-    for (auto [a, name, alias] : {std::tuple{area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"},
-                                  {area::ST, "st", "st"}}) {
-        OpenContext open{areas, ui, a, "", false, false, "", ""};
-        areas.select(a);
-        if (!OTWARCIEBAZY(open, name, alias)) {
-            std::fprintf(stderr, "%s could not be opened\n", name);
+    for (const RegisterTable& t : kRegisterTables) {
+        OpenContext open{areas, ui, t.area, "", false, false, "", ""};
+        areas.select(t.area);
+        if (!OTWARCIEBAZY(open, t.name, t.alias)) {
+            std::fprintf(stderr, "%s could not be opened\n", t.name);
             return 1;
         }
     }

@@ -38,12 +38,7 @@ int cmdRecalc(int, char**) {
     open.indeksowac = true;
     const double start = clock::monotonicSeconds();
     bool ok = true;
-    const struct {
-        int area;
-        const char* name;
-        const char* alias;
-    } tables[] = {{area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"}, {area::ST, "st", "st"}};
-    for (const auto& t : tables) {
+    for (const RegisterTable& t : kRegisterTables) {
         open.sss = t.area;
         areas.select(t.area);
         const OpenResult opened = OTWARCIEBAZY(open, t.name, t.alias);

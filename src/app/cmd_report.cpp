@@ -154,12 +154,7 @@ int cmdReport(int argc, char** argv) {
 
     // The register as a station that starts second opens it: shared, with
     // the index files as they are (a missing one is built).
-    const struct {
-        int area;
-        const char* name;
-        const char* alias;
-    } tables[] = {{area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"}, {area::ST, "st", "st"}};
-    for (const auto& t : tables) {
+    for (const RegisterTable& t : kRegisterTables) {
         OpenContext open{areas, ui, t.area, "", false, false, "", ""};
         areas.select(t.area);
         if (!OTWARCIEBAZY(open, t.name, t.alias)) return fail(std::string(t.name) + " could not be opened");

@@ -9,6 +9,7 @@
 #include "context/app.h"
 #include "context/state.h"
 #include "engine/depreciation.h"
+#include "print/sink.h"
 #include "reports/frame.h"
 #include "store/areas.h"
 #include "store/layouts.h"
@@ -176,6 +177,16 @@ Status scanAssets(App& app, const ReportParams& p, const ScanRules& rules, ScanB
         body.asset(*st, found ? (useTax ? &taxRec : &bookRec) : nullptr);
     }
     lastGroup = prev;
+    return Status::Ok();
+}
+
+Status scanBody(App& app, const ReportParams& p, const ScanRules& rules, ScanBody& body, PrintSink& out) {
+    std::string last;
+    if (Status s = scanAssets(app, p, rules, body, last); !s.ok()) return s;
+    body.end(last);
+    out.newLine("");
+    out.newLine("");
+    endMarker(out);
     return Status::Ok();
 }
 

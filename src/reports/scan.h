@@ -45,6 +45,7 @@
 namespace st {
 
 struct App;
+class PrintSink;
 class Table;
 
 namespace reports {
@@ -94,6 +95,8 @@ public:
     // One selected asset (the current record of `st`); `year` is null for an
     // asset without a year record (only when the rules keep such assets).
     virtual void asset(const Table& st, const YearRecord* year) = 0;
+    // After the last asset: the subtotal of the last group and the totals.
+    virtual void end(const std::string& lastGroup) = 0;
 };
 
 // Accumulators of a statement: group sums cleared at every subtotal, grand
@@ -117,6 +120,10 @@ struct Sums {
 // Runs the scan; `lastGroup` receives the previous group at the end (8 blanks
 // when no asset was selected).  An error when `st` or a year table is not open.
 Status scanAssets(App& app, const ReportParams& p, const ScanRules& rules, ScanBody& body, std::string& lastGroup);
+
+// The body of a statement: the scan, the statement's end (last subtotal and
+// totals), two empty lines and the end marker.
+Status scanBody(App& app, const ReportParams& p, const ScanRules& rules, ScanBody& body, PrintSink& out);
 
 // The year table of the current asset of `st` in the view in force: area 12
 // or 22.  `taxView` is AMOR_KP "P".

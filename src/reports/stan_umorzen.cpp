@@ -74,7 +74,8 @@ public:
         if (full_) out_.newLine("");
     }
 
-    void totals() {
+    void end(const std::string& lastGroup) override {
+        groupLine(lastGroup);
         out_.newLine(kHeading[4]);
         out_.newLine("    RAZEM    " + std::string(8, ' ') + " " + std::string(10, ' ') + " " + std::string(30, ' ') +
                      " " + std::string(6, ' ') + amounts(sums_.grand));
@@ -116,14 +117,7 @@ Status STAN_UMORZEN(App& app, const ReportParams& p, PrintSink& out) {
     rules.cutoff = statementMonthEnd(p);
     rules.liquidatedInMonthKept = true;
     rules.keepWithoutYear = true;
-    std::string last;
-    if (Status s = scanAssets(app, p, rules, body, last); !s.ok()) return s;
-    body.groupLine(last);
-    body.totals();
-    out.newLine("");
-    out.newLine("");
-    endMarker(out);
-    return Status::Ok();
+    return scanBody(app, p, rules, body, out);
 }
 
 }  // namespace st

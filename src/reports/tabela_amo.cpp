@@ -83,7 +83,8 @@ public:
         sumLines("    RAZEM gr." + group.substr(0, 3) + NAZWA_GR(app_, group, 39), sums_.group);
     }
 
-    void totals() {
+    void end(const std::string& lastGroup) override {
+        subtotal(lastGroup);
         out_.newLine("");
         for (const char* h : kHeading) out_.newLine(h);
         sumLines("    RAZEM    " + std::string(10, ' ') + " " + std::string(30, ' ') + " ", sums_.grand);
@@ -120,14 +121,7 @@ Status TABELA_AMO(App& app, const ReportParams& p, PrintSink& out) {
     Table1 body(app, p, out);
     ScanRules rules;
     rules.cutoff = Date::of(yearOf(p), 12, 31);
-    std::string last;
-    if (Status s = scanAssets(app, p, rules, body, last); !s.ok()) return s;
-    body.subtotal(last);
-    body.totals();
-    out.newLine("");
-    out.newLine("");
-    endMarker(out);
-    return Status::Ok();
+    return scanBody(app, p, rules, body, out);
 }
 
 }  // namespace st

@@ -127,7 +127,7 @@ public:
         for (std::size_t i = 0; i < 9; ++i) sums_.add(i, nine[i]);
     }
 
-    void end(const std::string& lastGroup) {
+    void end(const std::string& lastGroup) override {
         if (full_) out_.newLine(l_.separator);
         groupLine(lastGroup);
         out_.newLine(l_.heading[4]);
@@ -162,13 +162,7 @@ Status valueStatement(App& app, const ReportParams& p, PrintSink& out, const Lay
     ValueStatement body(app, p, out, layout);
     ScanRules rules;
     rules.cutoff = statementMonthEnd(p);
-    std::string last;
-    if (Status s = scanAssets(app, p, rules, body, last); !s.ok()) return s;
-    body.end(last);
-    out.newLine("");
-    out.newLine("");
-    endMarker(out);
-    return Status::Ok();
+    return scanBody(app, p, rules, body, out);
 }
 
 }  // namespace
