@@ -163,6 +163,7 @@ int cmdReport(int argc, char** argv) {
 
     StatementFn fn = o.postingOrder ? info.followUp : info.run;
     p.groupSummary = o.summary;
+    p.ZROB_DBF = !o.summary;
     Status written = writePrintFile(o.out, [&](PrintSink& out) { return fn(app, p, out); });
     areas.closeAll();
     if (!written.ok()) return fail(written.message());

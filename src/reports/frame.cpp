@@ -221,10 +221,14 @@ void FILTR_DRUK(App& app, PrintSink& out) {
         if (!isBlank(*value)) out.newLine(label + *value);
 }
 
+void summaryLine(const ReportParams& p, PrintSink& out) {
+    if (p.groupSummary) out.newLine("ZESTAWIENIE ZBIORCZE");
+}
+
 void selectionAndFilter(App& app, const ReportParams& p, PrintSink& out) {
     selectionLines(p, out);
     FILTR_DRUK(app, out);
-    if (p.groupSummary) out.newLine("ZESTAWIENIE ZBIORCZE");
+    summaryLine(p, out);
 }
 
 void endMarker(PrintSink& out) {

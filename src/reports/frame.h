@@ -92,6 +92,8 @@ void printerSetup(std::string_view printer, PrintSink& out);
 void selectionLines(const ReportParams& p, PrintSink& out);
 // Frame step 5 (FILTR_DRUK): nothing unless `st` has WN_000 and a filter is set.
 void FILTR_DRUK(App& app, PrintSink& out);
+// Frame step 6: "ZESTAWIENIE ZBIORCZE" in a group-summary run.
+void summaryLine(const ReportParams& p, PrintSink& out);
 // Frame steps 4 to 6 together.
 void selectionAndFilter(App& app, const ReportParams& p, PrintSink& out);
 // Frame step 8.

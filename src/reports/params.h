@@ -21,7 +21,10 @@ struct ReportParams {
     std::string MM_DZIAL = std::string(8, ' ');   // department, exact match
     std::string MM_NAZWA = std::string(30, ' ');  // asset name (history only)
     Date MM_DATA;                                 // print date of the letterhead
-    bool ZROB_DBF = true;                         // inventory book: write ksiega.dbf
+    // Inventory book: whether "ksiega.dbf" is written.  The menu sets it for
+    // each run; the statement clears it when an existing table cannot be
+    // replaced, and the menu reads that answer afterwards.
+    mutable bool ZROB_DBF = true;
     // The optional argument "tylko_GRUPY" of the statement procedures: the
     // group-summary run instead of the full run.
     bool groupSummary = false;

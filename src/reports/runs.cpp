@@ -16,6 +16,7 @@ ReportParams initialParams(const ProgramState& s, int number, Date today) {
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out) {
     if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");
     p.groupSummary = groupSummary;
+    p.ZROB_DBF = !groupSummary;
     return info.run(app, p, out);
 }
 
@@ -24,7 +25,9 @@ Status runChoice(App& app, const StatementInfo& info, const ReportParams& p, con
         Status result;
         ReportParams q = p;
         q.groupSummary = groupSummary;
+        q.ZROB_DBF = !groupSummary;
         preview(procedure, [&](PrintSink& out) { result = fn(app, q, out); });
+        p.ZROB_DBF = q.ZROB_DBF;
         return result;
     };
     if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");

@@ -13,7 +13,7 @@ const std::array<StatementInfo, 7> kStatements{{
     {4, "HISTORIA_AMO", "HISTORIA AMORTYZACJI", false, nullptr},
     {5, "WARTOSC_ST", "Wartosc ST", true, &WARTOSC_ST},
     {6, "WARTOSCST2", "Wartosc ST", true, &WARTOSCST2},
-    {7, "KSIEGAINWENTARZOWA", "KSIEGA INWENTARZOWA ST", true, nullptr},
+    {7, "KSIEGAINWENTARZOWA", "KSIEGA INWENTARZOWA ST", true, &KSIEGAINWENTARZOWA},
 }};
 
 }  // namespace

@@ -27,6 +27,7 @@ Status TABELA_AMO(App& app, const ReportParams& p, PrintSink& out);    // 1
 Status STAN_UMORZEN(App& app, const ReportParams& p, PrintSink& out);  // 3
 Status WARTOSC_ST(App& app, const ReportParams& p, PrintSink& out);    // 5
 Status WARTOSCST2(App& app, const ReportParams& p, PrintSink& out);    // 6
+Status KSIEGAINWENTARZOWA(App& app, const ReportParams& p, PrintSink& out);  // 7
 
 // One choice of the report menu.
 struct StatementInfo {

@@ -65,7 +65,7 @@ TEST_F(Batch, RefusalsAndStatuses) {
     buildMain();
     areas.closeAll();
     const std::pair<const char*, int> cases[] = {
-        {"2 --out out.prn", 2},           {"4 --index B1 --out out.prn", 2}, {"7 --only A --out out.prn", 2},
+        {"2 --out out.prn", 2},           {"4 --index B1 --out out.prn", 2}, {"7 --only X --out out.prn", 1},
         {"1 --out", 1},                   {"8 --out out.prn", 1},            {"5 --month 13 --out out.prn", 1},
         {"5 --year 24 --out out.prn", 1}, {"1 --summary --out out.prn", 1},  {"3 --date 31.02.2024 --out out.prn", 1},
         {"3 --posting-order --out out.prn", 1}, {"3 --out /nonexistent/dir/out.prn", 1},
@@ -82,6 +82,19 @@ TEST_F(Batch, RefusalsAndStatuses) {
     shell(stBinary() + " report 1 --out out.prn 2>&1", &rc);
     EXPECT_EQ(rc, 1);
     EXPECT_FALSE(exists("st.dbf")) << "no register is created by a report";
+}
+
+TEST_F(Batch, InventoryBookWritesItsTableInTheFullRunOnly) {
+    buildMain();
+    areas.closeAll();
+    int rc = -1;
+    shell(stBinary() + " report 7 --year 2024 --month 03 --only u --summary --out out.prn 2>&1", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(exists("ksiega.dbf"));
+    shell(stBinary() + " report 7 --year 2024 --month 03 --only u --date 15.01.2025 --out out.prn 2>&1", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(enginetest::readBytes("out.prn"), enginetest::readBytes(golden("ksiega_03_depreciated.prn")));
+    EXPECT_TRUE(exists("ksiega.dbf"));
 }
 
 // The RAZEM line of a statement: its amounts as numbers text.

@@ -124,7 +124,7 @@ TEST_F(Menu, MonthOutsideOneToTwelveIsRefused) {
 
 TEST_F(Menu, ChoicesNotBuiltYetSaySo) {
     buildMain();
-    for (int down : {1, 3, 6}) {
+    for (int down : {1, 3}) {
         runs.clear();
         said.said.clear();
         for (int i = 0; i < down; ++i) term.feedTyped({Down});
@@ -152,6 +152,19 @@ TEST_F(Menu, AccountFilterFormAndItsCopies) {
     // The filter outlives the menu call.
     EXPECT_EQ(state.asset.M_WN_000, "011             ");
     EXPECT_EQ(state.accountCopies.LM_WN_000, "011             ");
+}
+
+TEST_F(Menu, InventoryBookEndsWithItsMessage) {
+    buildMain();
+    // Statement 7: month 03, "U" in the field under MIE_UM, the bar.
+    menu({Down, Down, Down, Down, Down, Down, Enter, CtrlY, ch('0'), ch('3'), Enter, Enter, Enter, Enter, Enter,
+          Enter, ch('u'), Enter, Enter, Enter});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, "KSIEGAINWENTARZOWA");
+    EXPECT_NE(runs[1].second.find("umorzonych przed koncem 03.2024"), std::string::npos);
+    EXPECT_TRUE(exists("ksiega.dbf"));
+    EXPECT_TRUE(said.saw("standing:Powstal dla EXCELA plik ksiega.dbf"));
+    EXPECT_EQ(state.TYLKO_AU, "U");
 }
 
 TEST_F(Menu, TheBarStoresLinesPerPage) {

@@ -10,7 +10,9 @@
 //            decrease 01.03, depreciation increase 05.06 and decrease
 //            01.07), T1 with a separate tax schedule, M1 accepted 05.12.2024,
 //            M2 accepted 10.01.2025 (left out)
-//   group 40 G40, not in the group dictionary (blank name)
+//   group 40 G40, not in the group dictionary (blank name); price 3500 above
+//            its gross value 3000; fully depreciated in 02.2024; a Latin-2
+//            letter in its name
 #pragma once
 #include <gtest/gtest.h>
 
@@ -102,7 +104,8 @@ protected:
                   {{"GRUPA", "4"}, {"NAZWA", "WIERTARKA"}, {"WARTOSC_UM", "5000"}, {"U", "U"}}),
             asset("T1", "20220301", "10000", "10", "L",
                   {{"GRUPA", "4"}, {"NAZWA", "KOPARKA"}, {"AMO_P", "20"}, {"METODA_P", "L"}}),
-            asset("G40", "20200101", "3000", "10", "L", {{"GRUPA", "40"}, {"NAZWA", "REGAL"}, {"DZIAL", "MAG"}}),
+            asset("G40", "20200101", "3500", "10", "L",
+                  {{"GRUPA", "40"}, {"NAZWA", "REGA\x9d"}, {"DZIAL", "MAG"}, {"ROK_UM", "2024"}, {"MIE_UM", "02"}}),
         };
         std::vector<Row> book = {
             year("B1", "2024", "2.5", {{"WI_BO", "100000"}, {"WI_BZ", "100000"}, {"UM_BO", "10416.65"},

@@ -199,3 +199,99 @@ TEST_F(Statements, AreasOrderRecordAndRelationStandAsBefore) {
 
 }  // namespace
 }  // namespace st::reporttest
+
+namespace st::reporttest {
+namespace {
+
+std::string python(const std::string& script) {
+    const std::string cmd = "/usr/bin/python3 -c '" + script + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p) ::pclose(p);
+    return out;
+}
+
+class InventoryBook : public ReportRegister {};
+
+TEST_F(InventoryBook, GoldenFilesAndSelections) {
+    buildMain();
+    struct Case {
+        const char* file;
+        const char* month;
+        bool summary;
+        const char* only;
+    } cases[] = {
+        {"ksiega_05.prn", "05", false, " "},
+        {"ksiega_05_summary.prn", "05", true, " "},
+        {"ksiega_02_active.prn", "02", false, "A"},
+        {"ksiega_03_active.prn", "03", false, "A"},
+        {"ksiega_03_depreciated.prn", "03", false, "U"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        state.TYLKO_AU = c.only;
+        ReportParams p = params(c.month);
+        p.groupSummary = c.summary;
+        p.ZROB_DBF = !c.summary;
+        expectGolden(run(&KSIEGAINWENTARZOWA, p), c.file);
+    }
+    state.TYLKO_AU = "A";
+    EXPECT_NE(run(&KSIEGAINWENTARZOWA, params("02")).find(" G40 "), std::string::npos);
+    EXPECT_EQ(run(&KSIEGAINWENTARZOWA, params("03")).find(" G40 "), std::string::npos);
+    state.TYLKO_AU = "U";
+    const std::string u = run(&KSIEGAINWENTARZOWA, params("03"));
+    EXPECT_NE(u.find("Zestawienie srodkow trwalych umorzonych przed koncem 03.2024"), std::string::npos);
+    EXPECT_NE(u.find("  1 G40 "), std::string::npos);
+    EXPECT_EQ(u.find(" B1 "), std::string::npos);
+    state.TYLKO_AU = " ";
+    // The increase of 05.06 is not counted in May; a price above the gross
+    // value prints its negative difference.
+    const std::string m4 = cells(run(&KSIEGAINWENTARZOWA, params("05")), " M4 ");
+    EXPECT_EQ(m4.substr(m4.find('|')), "|8000.00|-300.00|7700.00|3000.00|4700.00|");
+    EXPECT_NE(cells(run(&KSIEGAINWENTARZOWA, params("05")), " G40 ").find("|3500.00|-500.00|3000.00|"),
+              std::string::npos);
+}
+
+TEST_F(InventoryBook, SpreadsheetTableReadBack) {
+    buildMain();
+    ReportParams p = params("05");
+    p.ZROB_DBF = true;
+    const std::string printed = run(&KSIEGAINWENTARZOWA, p);
+    EXPECT_TRUE(p.ZROB_DBF);
+    ASSERT_TRUE(exists("ksiega.dbf"));
+    EXPECT_FALSE(exists("rob/ksiega01.dbf")) << "the work file took its place";
+    const std::string rows = python(
+        "from dbfread import DBF\n"
+        "for r in DBF(\"ksiega.dbf\", encoding=\"latin-1\"):\n"
+        "    print(\"%s|%s|%s|%s|%.2f|%.2f|%.2f|%.2f|%.2f\" % (r[\"LP\"], r[\"INDEKS\"], r[\"NAZWA\"], r[\"DATA\"],"
+        " r[\"CENA\"], r[\"ZWIEKSZ_ZM\"], r[\"WARTOSC_IN\"], r[\"UMORZENIA\"], r[\"WARTOSC_KS\"]))\n");
+    EXPECT_EQ(rows,
+              "   1|B1|BUDYNEK BIUROWY|2020-03-15|100000.00|0.00|100000.00|11458.30|88541.70\n"
+              "   2|B2|WIATA STALOWA|2022-01-10|12000.00|0.00|12000.00|5600.00|6400.00\n"
+              "|RAZEMgr1||None|112000.00|0.00|112000.00|17058.30|94941.70\n"
+              "   3|Z1|KOCIOL (DAROWIZNA)|2023-01-01|0.00|0.00|0.00|0.00|0.00\n"
+              "   4|M4|SPREZARKA|2021-04-01|8000.00|-300.00|7700.00|3000.00|4700.00\n"
+              "   5|T1|KOPARKA|2022-03-01|10000.00|0.00|10000.00|2166.65|7833.35\n"
+              "|RAZEMgr4||None|18000.00|-300.00|17700.00|5166.65|12533.35\n"
+              "   6|G40|REGAL|2020-01-01|3500.00|-500.00|3000.00|1325.00|1675.00\n"
+              "|RAZEMgr4||None|3500.00|-500.00|3000.00|1325.00|1675.00\n"
+              "|TOTAL||None|133500.00|-800.00|132700.00|23549.95|109150.05\n");
+    EXPECT_NE(printed.find("|   133500.00|     -800.00|   132700.00|    23549.95|   109150.05|"), std::string::npos);
+
+    // A table another program holds open: the book is printed, no table.
+    std::unique_ptr<Table> held;
+    ASSERT_TRUE(Table::open("ksiega.dbf", OpenMode::Shared, &held).ok());
+    ReportParams q = params("06");
+    q.ZROB_DBF = true;
+    const std::string again = run(&KSIEGAINWENTARZOWA, q);
+    EXPECT_FALSE(q.ZROB_DBF);
+    EXPECT_NE(again.find("KSIEGA INWENTARZOWA SRODKOW TRWALYCH NA KONIEC 06.2024"), std::string::npos);
+    held.reset();
+    EXPECT_EQ(python("from dbfread import DBF\nprint(len(DBF(\"ksiega.dbf\")))\n"), "10\n") << "the old table stays";
+}
+
+}  // namespace
+}  // namespace st::reporttest
