@@ -1,5 +1,6 @@
 #include "app/zipwriter.h"
 #include "base/text.h"
+#include "platform/fdio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +45,6 @@ uint32_t rd32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
 
 std::string dirOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -133,19 +133,11 @@ Status ZipWriter::create(const std::string& target, int level) {
 }
 
 Status ZipWriter::writeAll(const void* data, size_t n) {
-    auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd_, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == ENOSPC || errno == EDQUOT) return Status::NoSpace(target_ + ": disk full");
-            if (errno == EFBIG) return Status::NoSpace(target_ + ": file size limit reached");
-            return Status::Io(target_ + ": write error (" + errnoText(errno) + ")");
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return Status::Ok();
+    const int err = writeFully(fd_, data, n);
+    if (err == 0) return Status::Ok();
+    if (err == ENOSPC || err == EDQUOT) return Status::NoSpace(target_ + ": disk full");
+    if (err == EFBIG) return Status::NoSpace(target_ + ": file size limit reached");
+    return Status::Io(target_ + ": write error (" + errnoText(err) + ")");
 }
 
 Status ZipWriter::flushOut() {

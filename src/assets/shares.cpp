@@ -1,12 +1,12 @@
 #include "assets/shares.h"
 
+#include "base/text.h"
+
 #include "context/state.h"
 
 namespace st {
 
 namespace {
-
-bool blankText(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // Applies the check to the buffers; true when a share changed.
 bool normalise(AssetBuffers& b) {
@@ -28,7 +28,7 @@ std::array<Decimal, 3> checkedShares(const std::array<std::string, 3>& accounts,
     Decimal sum;
     for (size_t i = 0; i < 3; ++i) {
         if (s[i] > zero) {
-            if (blankText(accounts[i])) s[i] = zero;
+            if (blank(accounts[i])) s[i] = zero;
             if (s[i] > hundred) s[i] = hundred;
         } else {
             s[i] = zero;

@@ -33,6 +33,13 @@ inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // True when `s` holds nothing but blanks (or nothing).
 inline bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+// `s` without the leading and trailing characters of `chars` (blanks by default).
+inline std::string trim(std::string_view s, std::string_view chars = " ") {
+    size_t b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    return std::string(s.substr(b, s.find_last_not_of(chars) - b + 1));
+}
+
 // `s` without its trailing blanks.
 inline std::string rtrim(std::string_view s) {
     size_t n = s.find_last_not_of(' ');

@@ -1,5 +1,7 @@
 #include "browser/columns.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 
 namespace st {
@@ -12,12 +14,6 @@ int shownWidth(const FieldDef& f) {
         case 'L': return 1;
         default: return f.width;
     }
-}
-
-std::string fit(std::string s, int width) {
-    if (static_cast<int>(s.size()) < width) s.resize(width, ' ');
-    if (static_cast<int>(s.size()) > width) s.resize(width);
-    return s;
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ std::string cellText(const Table& t, const GridColumn& col) {
     // Numbers stay right-aligned under a heading that is wider than they are.
     if (f.type == 'N' && static_cast<int>(v.size()) < col.width)
         v = std::string(col.width - v.size(), ' ') + v;
-    return fit(std::move(v), col.width);
+    return fitText(v, static_cast<size_t>(std::max(col.width, 0)));
 }
 
 bool isFinishedAsset(const Table& t, std::string_view workYear) {

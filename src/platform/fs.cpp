@@ -1,3 +1,4 @@
+#include "platform/fdio.h"
 #include "platform/fs.h"
 #include "base/text.h"
 
@@ -21,7 +22,6 @@ bool existsExactly(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0;
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
 
 // `dir` is "" for the current directory or a path ending in '/'.
 std::string matchInDir(const std::string& dir, const std::string& component) {
@@ -121,6 +121,20 @@ bool FILE_X(std::string_view name) {
     return false;
 }
 
+std::string findFileIn(const std::string& base, std::string_view name) {
+    std::string path = findIn(base, name);
+    struct stat sb;
+    if (path.empty() || ::stat(path.c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return {};
+    return path;
+}
+
+bool markerIn(const std::string& base, std::string_view name) {
+    std::string compact;
+    for (char c : name)
+        if (c != ' ') compact += c;
+    return !findFileIn(base, compact).empty();
+}
+
 Status makeDir(std::string_view name) {
     std::string path = resolve(name);
     if (path.empty()) return Status::Invalid("empty directory name");
@@ -172,16 +186,10 @@ Status copy(std::string_view from, std::string_view to) {
             break;
         }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                st = errno == ENOSPC ? Status::NoSpace(dst + ": disk full") : Status::Io(dst + ": " + errnoText(errno));
-                break;
-            }
-            done += w;
+        if (int err = writeFully(out, buf.data(), size_t(n)); err != 0) {
+            st = err == ENOSPC ? Status::NoSpace(dst + ": disk full") : Status::Io(dst + ": " + errnoText(err));
+            break;
         }
-        if (!st.ok()) break;
     }
     if (st.ok() && ::fsync(out) != 0) st = Status::Io(dst + ": " + errnoText(errno));
     if (::close(out) != 0 && st.ok()) st = Status::Io(dst + ": " + errnoText(errno));

@@ -36,6 +36,13 @@ std::string resolveIn(const std::string& base, std::string_view name);
 // upper case.  Every form is looked up without regard to case.
 bool FILE_X(std::string_view name);
 
+// The regular file (not a directory) that findIn gives for `name`; empty
+// when there is none.
+std::string findFileIn(const std::string& base, std::string_view name);
+// A marker file: whether `base` holds a regular file called `name` (its
+// blanks left out) in any letter case.  Every marker-file test goes here.
+bool markerIn(const std::string& base, std::string_view name);
+
 // Creates a directory; Ok when it already exists.
 Status makeDir(std::string_view name);
 // Deletes a file (in whatever case it has on disk); Ok when there is none.

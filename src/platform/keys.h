@@ -19,6 +19,8 @@
 #pragma once
 #include <string>
 
+#include "base/text.h"
+
 namespace st::key {
 
 constexpr int None = 0;
@@ -55,7 +57,7 @@ constexpr int CtrlShiftFn(int n) { return 0x180 + n; }
 
 // Alt+letter (either case typed) and Alt+digit: Alt('K') == AltK.
 constexpr int Alt(char c) {
-    return (c >= 'a' && c <= 'z') ? 0x200 + (c - 'a' + 'A') : 0x200 + static_cast<unsigned char>(c);
+    return 0x200 + static_cast<unsigned char>(upperAscii(c));
 }
 constexpr int AltA = Alt('A'), AltB = Alt('B'), AltC = Alt('C'), AltD = Alt('D'), AltE = Alt('E');
 constexpr int AltF = Alt('F'), AltG = Alt('G'), AltH = Alt('H'), AltI = Alt('I'), AltJ = Alt('J');

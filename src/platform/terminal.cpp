@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/fdio.h"
+
 #include "base/utf8.h"
 
 #include <fcntl.h>
@@ -106,17 +108,8 @@ int g_wake[2] = {-1, -1};
 const char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[?1049l";
 
-void writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
+// The terminal's output: a failed write has nowhere to be reported.
+void writeAll(int fd, const char* p, size_t n) { (void)writeFully(fd, p, n); }
 
 // Async-signal-safe: only write() and tcsetattr().
 void restoreTerminal() {

@@ -87,11 +87,19 @@ bool JobLineReader::next(std::string& line) {
             if (!cr) break;
             i = static_cast<const char*>(cr) - base;
             if (base[i + 1] == '\n') {
+                if (maxLine_ && i - pos_ > maxLine_) break;
                 lineStart_ = bufStart_ + pos_;
                 line.assign(base + pos_, i - pos_);
                 pos_ = i + 2;
                 return true;
             }
+        }
+        if (maxLine_ && buf_.size() - pos_ > maxLine_) {
+            // A line longer than the limit: its first piece is the line.
+            lineStart_ = bufStart_ + pos_;
+            line.assign(buf_.data() + pos_, maxLine_);
+            pos_ += maxLine_;
+            return true;
         }
         const std::size_t scanned = size > pos_ ? size - pos_ : 0;
         const std::size_t keep = scanned > 0 ? scanned - 1 : 0;  // a final CR may meet its LF

@@ -46,6 +46,12 @@ public:
     // `lineStart()` is then the byte offset where that line began.
     bool next(std::string& line);
     std::uint64_t lineStart() const { return lineStart_; }
+    // The byte offset after the last line returned (its CR LF included).
+    std::uint64_t position() const { return bufStart_ + pos_; }
+    // Lines longer than `n` bytes are returned in pieces of `n` bytes, each
+    // counting as a line, the way FREADLINE returns its window (0 = no limit).
+    // Keeps memory bounded on a file without line ends.
+    void setMaxLineLength(std::size_t n) { maxLine_ = n; }
     // Moves to a byte offset (a line start given by lineStart()).
     Status seek(std::uint64_t offset);
     // A read error met on the way (Ok at a plain end of file).
@@ -60,6 +66,7 @@ private:
     std::uint64_t bufStart_ = 0;   // file offset of buf_[0]
     std::uint64_t lineStart_ = 0;
     bool eof_ = false;
+    std::size_t maxLine_ = 0;
     Status err_;
 };
 

@@ -112,7 +112,7 @@ std::string NAZWA_GR(App& app, std::string_view group, int width) {
     const std::string key = fit(group, 8);
     bool found = false;
     if (t->indexCount() > 0 && t->order() > 0) {
-        found = t->seek(key);
+        found = t->seek(key).found();
     } else {
         for (t->goTop(); !t->eof(); t->skip(1))
             if (t->str("GRUPA") == key) {

@@ -67,9 +67,9 @@ bool openPagesRecord(App& app, std::string_view title) {
 
     const std::string printer = fit(app.state.M_DRUKARKA, 8);
     const std::string name = fit(title, 30);
-    if (!t->seek(printer + name)) {
-        const bool found = t->seek(std::string(8, ' ') + name) || ADD_REC(*t, 10);
-        if (found && REC_LOCK(*t, 10)) {
+    if (!t->seek(printer + name).found()) {
+        const bool haveRecord = t->seek(std::string(8, ' ') + name).found() || ADD_REC(*t, 10);
+        if (haveRecord && REC_LOCK(*t, 10)) {
             t->put("DRUKARKA", printer);
             t->put("PROCEDURA", name);
             t->unlock();

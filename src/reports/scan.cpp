@@ -168,7 +168,9 @@ Status scanAssets(App& app, const ReportParams& p, const ScanRules& rules, ScanB
         Table& years = useTax ? *tax : *book;
         key.assign(indeks);
         key += p.MM_ROK;
-        const bool found = years.seek(key);
+        const Seek sought = years.seek(key);
+        if (sought.failed()) return sought.status();
+        const bool found = sought.found();
         if (!found && !rules.keepWithoutYear) continue;
 
         const std::string grp(st->raw(fGrupa));

@@ -1,5 +1,7 @@
 #include "screen/screen.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -11,17 +13,13 @@ namespace st {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+// Colour specs may carry any white space around their parts.
+std::string trimSpace(std::string_view s) { return trim(s, " \t\n\v\f\r"); }
 
 // One side of "fg/bg": letters or a number, "+" / "*" for bright.  Returns
 // -1 when it is not a colour; `special` gets 'U', 'I' or 'X' for those.
 int parseSide(std::string_view s, char* special) {
-    std::string t = trim(s);
+    std::string t = trimSpace(s);
     if (t.empty()) return 0;
     bool bright = false;
     std::string core;
@@ -29,7 +27,7 @@ int parseSide(std::string_view s, char* special) {
         if (c == '+' || c == '*') {
             bright = true;
         } else {
-            core += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            core += upperAscii(c);
         }
     }
     int v = -1;
@@ -64,7 +62,7 @@ int parseSide(std::string_view s, char* special) {
 }  // namespace
 
 std::optional<Attr> parseColor(std::string_view spec) {
-    std::string t = trim(spec);
+    std::string t = trimSpace(spec);
     if (t.empty()) return std::nullopt;
     auto slash = t.find('/');
     char sf = 0, sb = 0;
@@ -111,7 +109,7 @@ Screen::Screen(Terminal& term, const CodePage& cp)
 Screen::~Screen() = default;
 
 void Screen::setColor(std::string_view spec) {
-    if (trim(spec).empty()) {
+    if (trimSpace(spec).empty()) {
         colors_ = ColorSet{};
         return;
     }

@@ -1,5 +1,7 @@
 #include "store/dbf_format.h"
 
+#include "base/text.h"
+
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,18 +21,6 @@ bool validName(const std::string& n) {
     return true;
 }
 
-std::string upper(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    return s;
-}
-
-std::string trim(std::string s) {
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.substr(a, b - a);
-}
 
 constexpr long long kPow10[] = {1LL,
                                 10LL,
@@ -61,7 +51,7 @@ Status normaliseFields(std::vector<FieldDef>& fields) {
     std::set<std::string> seen;
     int length = 1;
     for (auto& f : fields) {
-        f.name = upper(trim(f.name));
+        f.name = upperAscii(trim(f.name));
         if (!validName(f.name)) return Status::Invalid("invalid field name \"" + f.name + "\"");
         if (!seen.insert(f.name).second)
             return Status::Invalid("field " + f.name + " given twice");
@@ -177,7 +167,7 @@ Status parseHeader(const uint8_t* p, size_t size, const std::string& name, Heade
         size_t n = 0;
         while (n < 11 && d[kDescName + n] != 0) ++n;
         f.def.name.assign(reinterpret_cast<const char*>(d + kDescName), n);
-        f.def.name = upper(trim(f.def.name));
+        f.def.name = upperAscii(trim(f.def.name));
         f.def.type = char(d[kDescType]);
         f.def.width = d[kDescWidth];
         f.def.decimals = d[kDescDecimals];

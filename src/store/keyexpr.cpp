@@ -1,5 +1,7 @@
 #include "store/keyexpr.h"
 
+#include "base/text.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -52,8 +54,7 @@ private:
                    (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
                 ++pos_;
             std::string t(s_.substr(b, pos_ - b));
-            for (auto& ch : t) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-            tok_ = {Token::Ident, t};
+            tok_ = {Token::Ident, upperAscii(t)};
             return;
         }
         if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -292,7 +293,7 @@ void KeyExpr::eval(const char* rec, uint32_t recno, char* out) const {
         if (p.upper) {
             for (int i = 0; i < p.outWidth; ++i) {
                 char c = src[i];
-                out[i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+                out[i] = upperAscii(c);
             }
         } else {
             std::memcpy(out, src, size_t(p.outWidth));

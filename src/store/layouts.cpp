@@ -1,5 +1,7 @@
 #include "store/layouts.h"
 
+#include "base/text.h"
+
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -10,21 +12,11 @@ namespace st {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
+// Descriptor texts may hold tabs between their parts.
+std::string trimPart(std::string_view s) { return trim(s, " \t"); }
 
 bool readNumber(std::string_view text, int* out) {
-    std::string t = trim(text);
+    std::string t = trimPart(text);
     if (t.empty() || t.size() > 6) return false;
     int v = 0;
     for (char c : t) {
@@ -77,14 +69,14 @@ std::string descriptorEntry(std::string_view name, char type, int width, int dec
 Status parseDescriptor(std::string_view text, Descriptor* out) {
     std::vector<std::string_view> parts = splitCommas(text);
     Descriptor d;
-    d.table = trim(parts[0]);
+    d.table = trimPart(parts[0]);
     if (d.table.empty()) return Status::Invalid("table descriptor without a table name");
     if (parts.size() < 5 || (parts.size() - 1) % 4 != 0)
         return Status::Invalid("table descriptor of " + d.table + ": every field needs name, type, width, decimals");
     for (size_t i = 1; i < parts.size(); i += 4) {
         FieldDef f;
-        f.name = upper(trim(parts[i]));
-        std::string type = upper(trim(parts[i + 1]));
+        f.name = upperAscii(trimPart(parts[i]));
+        std::string type = upperAscii(trimPart(parts[i + 1]));
         int width = 0, decimals = 0;
         if (f.name.empty()) return Status::Invalid("table descriptor of " + d.table + ": field without a name");
         if (type.size() != 1) return Status::Invalid(d.table + "." + f.name + ": bad field type '" + type + "'");
@@ -234,7 +226,7 @@ bool TWORZ(WorkAreas& areas, Ui& ui, std::string_view descriptor, bool /*overwri
     }
     if (!freeStem) return fail(kScratchBusy);
 
-    std::string tableName = trim(descriptor.substr(0, descriptor.find(',')));
+    std::string tableName = trimPart(descriptor.substr(0, descriptor.find(',')));
     std::string tablePath = tableName + ".dbf";
     if (tableName.empty()) return fail("Brak nazwy pliku w opisie struktury");
     if (fs::FILE_X(tablePath)) {

@@ -11,8 +11,9 @@
 // turned into data bytes with fromUtf8() when drawn.  Text taken from a table
 // is already data bytes and must be drawn as it is (Screen::sayData).
 //
-// The data conversions between the two code pages (STOLPL, USUNPL) are not
-// here: they live with the application and work on table fields.
+// The Polish letters of both pages and the conversions between the pages
+// (STOLPL, USUNPL) are in text/polish.h; the case tables here take the Polish
+// letters from there.
 #pragma once
 #include "base/utf8.h"
 #include <array>

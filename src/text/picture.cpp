@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/text.h"
 #include "text/codepage.h"
 
 namespace st {
@@ -27,7 +28,7 @@ Picture Picture::parse(std::string_view pic) {
         std::string_view fn = rest.substr(1, sp == std::string_view::npos ? std::string_view::npos : sp - 1);
         rest = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
         for (size_t i = 0; i < fn.size(); ++i) {
-            char c = static_cast<char>(std::toupper(static_cast<unsigned char>(fn[i])));
+            char c = upperAscii(fn[i]);
             switch (c) {
                 case 'Z': p.zeroBlank_ = true; break;
                 case '!': p.upper_ = true; break;
@@ -168,7 +169,7 @@ bool Picture::isLiteral(int i) const {
 int Picture::acceptText(int i, unsigned char b, const CodePage* cp) const {
     auto up = [&](unsigned char c) -> unsigned char {
         if (cp) return cp->upper(c);
-        return static_cast<unsigned char>(std::toupper(c));
+        return static_cast<unsigned char>(upperAscii(static_cast<char>(c)));
     };
     bool letter = cp ? cp->isLetter(b) : std::isalpha(b) != 0;
     bool digit = b >= '0' && b <= '9';
@@ -198,7 +199,7 @@ std::string Picture::formatText(std::string_view bytes, const CodePage* cp) cons
     if (upper_)
         for (char& c : s) {
             unsigned char u = static_cast<unsigned char>(c);
-            c = static_cast<char>(cp ? cp->upper(u) : std::toupper(u));
+            c = cp ? static_cast<char>(cp->upper(u)) : upperAscii(c);
         }
     if (!templ_.empty()) {
         if (s.size() < templ_.size()) s.resize(templ_.size(), ' ');
@@ -207,8 +208,7 @@ std::string Picture::formatText(std::string_view bytes, const CodePage* cp) cons
             if (!isTextTemplateChar(t))
                 s[i] = t;
             else if (t == '!')
-                s[i] = static_cast<char>(cp ? cp->upper(static_cast<unsigned char>(s[i]))
-                                            : std::toupper(static_cast<unsigned char>(s[i])));
+                s[i] = cp ? static_cast<char>(cp->upper(static_cast<unsigned char>(s[i]))) : upperAscii(s[i]);
         }
     }
     return s;

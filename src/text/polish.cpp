@@ -2,23 +2,12 @@
 #include "base/text.h"
 #include "platform/fs.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <iterator>
 
 namespace st {
 
-namespace {
-
-struct Letter {
-    unsigned char mazCap, mazSmall, latCap, latSmall;
-    char plain;
-};
-
-// In the order the conversions match them (A with ogonek first).
-constexpr Letter kLetters[] = {
+const std::array<PolishLetter, 9> kPolishLetters = {{
     {0x8F, 0x86, 0xA4, 0xA5, 'A'},  // A with ogonek
     {0x95, 0x8D, 0x8F, 0x86, 'C'},  // C with acute
     {0x90, 0x91, 0xA8, 0xA9, 'E'},  // E with ogonek
@@ -28,7 +17,9 @@ constexpr Letter kLetters[] = {
     {0x98, 0x9E, 0x97, 0x98, 'S'},  // S with acute
     {0xA1, 0xA7, 0xBD, 0xBE, 'Z'},  // Z with dot
     {0xA0, 0xA6, 0x8D, 0xAB, 'Z'},  // Z with acute
-};
+}};
+
+namespace {
 
 // The letters as the menu lists them: small then capital, in the order
 // a c e l n s o z-dot z-acute; the capitals alone in the same order.
@@ -37,7 +28,7 @@ constexpr int kMenuOrder[] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
 std::string pairsIn(PolishCodePage page) {
     std::string s;
     for (int i : kMenuOrder) {
-        const Letter& l = kLetters[i];
+        const PolishLetter& l = kPolishLetters[i];
         s += char(page == PolishCodePage::Mazovia ? l.mazSmall : l.latSmall);
         s += char(page == PolishCodePage::Mazovia ? l.mazCap : l.latCap);
     }
@@ -46,25 +37,11 @@ std::string pairsIn(PolishCodePage page) {
 
 std::string capitalsIn(PolishCodePage page) {
     std::string s;
-    for (int i : kMenuOrder) s += char(page == PolishCodePage::Mazovia ? kLetters[i].mazCap : kLetters[i].latCap);
+    for (int i : kMenuOrder) s += char(page == PolishCodePage::Mazovia ? kPolishLetters[i].mazCap : kPolishLetters[i].latCap);
     return s;
 }
 
 
-// The path of a regular file of `dir` whose name matches `name` in any case;
-// empty when there is none.
-std::string findFile(const std::string& dir, std::string_view name) {
-    std::string path = fs::findIn(dir, name);
-    struct stat sb;
-    if (path.empty() || ::stat(path.c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return {};
-    return path;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = upperAscii(c);
-    return out;
-}
 
 }  // namespace
 
@@ -74,7 +51,7 @@ std::string stolplConvert(std::string_view text, int item) {
     std::string out(text);
     for (char& ch : out) {
         unsigned char b = static_cast<unsigned char>(ch);
-        for (const Letter& l : kLetters) {
+        for (const PolishLetter& l : kPolishLetters) {
             unsigned char cap = fromMazovia ? l.mazCap : l.latCap;
             unsigned char small = fromMazovia ? l.mazSmall : l.latSmall;
             if (b != cap && b != small) continue;
@@ -106,14 +83,14 @@ std::string USUNPL(std::string_view text, PolishCodePage page) {
 
 PolishCodePage usunplCodePage(const std::string& dir, std::string_view companyName) {
     PolishCodePage page = PolishCodePage::Latin2;
-    std::string qj = findFile(dir, "QJ.BAT");
-    if (!qj.empty() || upper(companyName).find("MIRTA") != std::string::npos) {
+    std::string qj = fs::findFileIn(dir, "QJ.BAT");
+    if (!qj.empty() || upperAscii(companyName).find("MIRTA") != std::string::npos) {
         std::string content;
         if (!qj.empty()) {
             std::ifstream in(qj, std::ios::binary);
             content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        content = upper(content);
+        content = upperAscii(content);
         if (content.find("REM PKEYB") != std::string::npos)
             page = PolishCodePage::Latin2;
         else if (content.find("PKEYB") != std::string::npos)
@@ -121,8 +98,8 @@ PolishCodePage usunplCodePage(const std::string& dir, std::string_view companyNa
         else
             page = PolishCodePage::Latin2;
     }
-    if (!findFile(dir, "LATIN.TXT").empty()) page = PolishCodePage::Latin2;
-    if (!findFile(dir, "MAZOVIA.TXT").empty()) page = PolishCodePage::Mazovia;
+    if (fs::markerIn(dir, "LATIN.TXT")) page = PolishCodePage::Latin2;
+    if (fs::markerIn(dir, "MAZOVIA.TXT")) page = PolishCodePage::Mazovia;
     return page;
 }
 

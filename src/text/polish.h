@@ -26,6 +26,18 @@ namespace st {
 
 enum class PolishCodePage { Latin2, Mazovia };
 
+// One Polish letter: its capital and small byte in each page, and the plain
+// capital that stands for it when Polish letters are stripped.
+struct PolishLetter {
+    unsigned char mazCap, mazSmall, latCap, latSmall;
+    char plain;
+};
+
+// The nine letters, in the order the conversions match them (A with ogonek
+// first): the one table of Polish letters; the code pages take their case
+// pairs from it.
+extern const std::array<PolishLetter, 9> kPolishLetters;
+
 // The name-conversion items of STOLPL:
 //   1  Mazovia letters -> plain capitals A C E L N O S Z Z
 //   2  Latin-2 letters -> plain capitals

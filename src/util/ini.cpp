@@ -1,7 +1,8 @@
 #include "util/ini.h"
 #include "base/text.h"
+#include "platform/fdio.h"
+#include "platform/fs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,37 +25,6 @@ bool blankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-std::string errnoText(int err) { return std::strerror(err); }
-
-// Splits "dir/name" into the directory to list ("." when none) and the name.
-void splitPath(const std::string& path, std::string* dir, std::string* base) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        *dir = ".";
-        *base = path;
-    } else {
-        *dir = slash == 0 ? "/" : path.substr(0, slash);
-        *base = path.substr(slash + 1);
-    }
-}
-
-// The name on disk of a file that matches `path` in another letter case.
-std::string findAnyCase(const std::string& path) {
-    std::string dir, base;
-    splitPath(path, &dir, &base);
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (struct dirent* e = ::readdir(d)) {
-        if (sameText(e->d_name, base)) {
-            found = (dir == "." && path.find('/') == std::string::npos) ? std::string(e->d_name)
-                                                                      : dir + (dir == "/" ? "" : "/") + e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
 
 void addItem(std::vector<IniItem>& top, IniItem item) {
     // Once a section is open, everything goes into the last one.
@@ -157,7 +127,7 @@ std::unique_ptr<TIniFile> TIniFile::New(const std::string& fileName) {
 
     struct stat sb;
     if (::stat(fileName.c_str(), &sb) != 0) {
-        std::string other = findAnyCase(fileName);
+        std::string other = fs::find(fileName);
         if (!other.empty()) ini->fileName_ = other;
     }
     const std::string& path = ini->fileName_;
@@ -397,17 +367,9 @@ Status TIniFile::UpdateFile() const {
     ::fchmod(fd, mode);
 
     Status st;
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            st = errno == ENOSPC ? Status::NoSpace(fileName_ + ": disk full, the file was left as it was")
-                                 : Status::Io(fileName_ + ": write error (" + errnoText(errno) +
-                                              "), the file was left as it was");
-            break;
-        }
-        done += size_t(n);
-    }
+    if (int err = writeFully(fd, text.data(), text.size()); err != 0)
+        st = err == ENOSPC ? Status::NoSpace(fileName_ + ": disk full, the file was left as it was")
+                           : Status::Io(fileName_ + ": write error (" + errnoText(err) + "), the file was left as it was");
     if (st.ok() && ::fsync(fd) != 0)
         st = Status::Io(fileName_ + ": write error (" + errnoText(errno) + "), the file was left as it was");
     if (::close(fd) != 0 && st.ok())

@@ -138,6 +138,7 @@ TEST(Config, KeyTable) {
         {"COM1_ADDR", "Com1IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
         {"COM2_PORT", "Com2IpPort", CfgLookup::ComputerThenSystem, CfgType::Number},
         {"COM2_ADDR", "Com2IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
+        {"MAIL_FROM", "MailFrom", CfgLookup::ComputerThenSystem, CfgType::Text},
     };
     for (const Row& r : rows) {
         auto k = Config::CheckName(r.name);

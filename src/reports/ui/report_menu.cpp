@@ -117,7 +117,7 @@ bool findHistoryAsset(App& app, ReportParams& p) {
     for (int n = 1; n <= st->indexCount() && !found; ++n)
         if (st->indexExpr(n) == kKeyStByIndex) {
             st->setOrder(n);
-            found = st->seek(fit(p.MM_INDEKS, 8));
+            found = st->seek(fit(p.MM_INDEKS, 8)).found();
         }
     if (found) p.MM_NAZWA = st->str("NAZWA");
     const uint32_t rec = st->recno();
