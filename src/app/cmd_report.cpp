@@ -160,6 +160,10 @@ int cmdReport(int argc, char** argv) {
         if (!OTWARCIEBAZY(open, t.name, t.alias)) return fail(std::string(t.name) + " could not be opened");
     }
     if (Table* st = areas.at(area::ST)) state.DAC_KONTA = st->hasField("WN_000");
+    if (o.number == 4 && !positionHistoryAsset(app, p)) {
+        areas.closeAll();
+        return fail("Nie ma " + p.MM_INDEKS);
+    }
 
     StatementFn fn = o.postingOrder ? info.followUp : info.run;
     p.groupSummary = o.summary;

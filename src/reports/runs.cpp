@@ -1,6 +1,11 @@
 #include "reports/runs.h"
 
+#include "context/app.h"
 #include "context/state.h"
+#include "reports/frame.h"
+#include "store/areas.h"
+#include "store/layouts.h"
+#include "store/table.h"
 
 namespace st {
 
@@ -11,6 +16,23 @@ ReportParams initialParams(const ProgramState& s, int number, Date today) {
     p.MM_MM = number == 4 ? "12" : "01";
     p.MM_DATA = today;
     return p;
+}
+
+bool positionHistoryAsset(App& app, ReportParams& p) {
+    Table* st = app.areas.at(area::ST);
+    if (!st) return false;
+    const int order = st->order();
+    bool found = false;
+    for (int n = 1; n <= st->indexCount() && !found; ++n)
+        if (st->indexExpr(n) == kKeyStByIndex) {
+            st->setOrder(n);
+            found = st->seek(reports::fit(p.MM_INDEKS, 8)).found();
+        }
+    if (found) p.MM_NAZWA = st->str("NAZWA");
+    const uint32_t rec = st->recno();
+    st->setOrder(order);
+    if (found) st->go(rec);
+    return found;
 }
 
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out) {

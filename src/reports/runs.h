@@ -27,6 +27,11 @@ using Preview = std::function<void(const std::string& procedure, const PrintJob&
 // ("12" for the depreciation history), no selections, printed today.
 ReportParams initialParams(const ProgramState& s, int number, Date today);
 
+// The depreciation history runs on the asset whose index was entered: found
+// by the order on "indeks" (all 8 characters), it becomes the current record
+// of `st` (in the order `st` had) and gives MM_NAZWA.  False when there is none.
+bool positionHistoryAsset(App& app, ReportParams& p);
+
 // One run of a choice into a sink: the group summary when `groupSummary`,
 // else the full run.  NotFound when the statement is not built yet.
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out);

@@ -10,7 +10,7 @@ const std::array<StatementInfo, 7> kStatements{{
     {1, "TABELA_AMO", "TABELA AMORTYZACYJNA", false, &TABELA_AMO},
     {2, "NOTA_KS", "NOTA KSIEGOWA", true, nullptr},
     {3, "STAN_UMORZEN", "STAN UMORZEN", true, &STAN_UMORZEN},
-    {4, "HISTORIA_AMO", "HISTORIA AMORTYZACJI", false, nullptr},
+    {4, "HISTORIA_AMO", "HISTORIA AMORTYZACJI", false, &HISTORIA_AMO},
     {5, "WARTOSC_ST", "Wartosc ST", true, &WARTOSC_ST},
     {6, "WARTOSCST2", "Wartosc ST", true, &WARTOSCST2},
     {7, "KSIEGAINWENTARZOWA", "KSIEGA INWENTARZOWA ST", true, &KSIEGAINWENTARZOWA},

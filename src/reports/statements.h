@@ -25,6 +25,8 @@ using StatementFn = Status (*)(App& app, const ReportParams& p, PrintSink& out);
 // The statement procedures built so far.
 Status TABELA_AMO(App& app, const ReportParams& p, PrintSink& out);    // 1
 Status STAN_UMORZEN(App& app, const ReportParams& p, PrintSink& out);  // 3
+// The asset is the current record of `st` (see positionHistoryAsset).
+Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out);  // 4
 Status WARTOSC_ST(App& app, const ReportParams& p, PrintSink& out);    // 5
 Status WARTOSCST2(App& app, const ReportParams& p, PrintSink& out);    // 6
 Status KSIEGAINWENTARZOWA(App& app, const ReportParams& p, PrintSink& out);  // 7

@@ -124,7 +124,7 @@ TEST_F(Menu, MonthOutsideOneToTwelveIsRefused) {
 
 TEST_F(Menu, ChoicesNotBuiltYetSaySo) {
     buildMain();
-    for (int down : {1, 3}) {
+    for (int down : {1}) {
         runs.clear();
         said.said.clear();
         for (int i = 0; i < down; ++i) term.feedTyped({Down});

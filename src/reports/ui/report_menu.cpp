@@ -107,28 +107,9 @@ bool parameterForm(App& app, int n, ReportParams& p) {
     return !r.escaped;
 }
 
-// Statement 4 runs on the asset whose index was entered: found by the order
-// on "indeks", it becomes current and gives its name.
-bool findHistoryAsset(App& app, ReportParams& p) {
-    Table* st = app.areas.at(area::ST);
-    if (!st) return false;
-    const int order = st->order();
-    bool found = false;
-    for (int n = 1; n <= st->indexCount() && !found; ++n)
-        if (st->indexExpr(n) == kKeyStByIndex) {
-            st->setOrder(n);
-            found = st->seek(fit(p.MM_INDEKS, 8)).found();
-        }
-    if (found) p.MM_NAZWA = st->str("NAZWA");
-    const uint32_t rec = st->recno();
-    st->setOrder(order);
-    if (found) st->go(rec);
-    return found;
-}
-
 void produce(App& app, const ReportMenuDeps& deps, const StatementInfo& info, ReportParams& p) {
     STRONY_ST(app, info.pagesTitle);
-    if (info.number == 4 && !findHistoryAsset(app, p)) {
+    if (info.number == 4 && !positionHistoryAsset(app, p)) {
         app.ui.brief("Nie ma " + p.MM_INDEKS);
     } else if (Status s = runChoice(app, info, p, deps.preview); !s.ok()) {
         app.ui.brief(s.message());
