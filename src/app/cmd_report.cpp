@@ -6,8 +6,7 @@
 // the program's default printer "PACKARD").  The register is only read: no
 // recalculation, no index rebuilt unless one is missing.
 //
-// Exit status: 0 written; 1 failed (reason on standard error); 2 the
-// statement is not built yet.
+// Exit status: 0 written; 1 failed (reason on standard error).
 #include <unistd.h>
 
 #include <cctype>
@@ -123,10 +122,6 @@ int cmdReport(int argc, char** argv) {
         return fail(why);
     }
     const StatementInfo& info = *statementInfo(o.number);
-    if (!info.run) {
-        std::fprintf(stderr, "st report: statement %d (%s) is not built yet\n", o.number, info.procedure);
-        return 2;
-    }
     if (o.summary && !info.groupSummaryFirst)
         return fail("statement " + std::to_string(o.number) + " has no group-summary run");
     if (o.postingOrder && !info.followUp) return fail("--posting-order belongs to statement 2");

@@ -231,10 +231,16 @@ void selectionAndFilter(App& app, const ReportParams& p, PrintSink& out) {
     summaryLine(p, out);
 }
 
-void endMarker(PrintSink& out) {
-    out.newLine("PROGRAM SRODKI TRWAL\x08/E  \xaf ST.BAT \xae");
+void endMarkerLine(PrintSink& out) { out.newLine("PROGRAM SRODKI TRWAL\x08/E  \xaf ST.BAT \xae"); }
+
+void formFeed(PrintSink& out) {
     out.newLine("\f");
     out.newLine("");
+}
+
+void endMarker(PrintSink& out) {
+    endMarkerLine(out);
+    formFeed(out);
 }
 
 bool FILTR_WAR(const ProgramState& s, const Table& st) {

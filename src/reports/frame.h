@@ -96,8 +96,11 @@ void FILTR_DRUK(App& app, PrintSink& out);
 void summaryLine(const ReportParams& p, PrintSink& out);
 // Frame steps 4 to 6 together.
 void selectionAndFilter(App& app, const ReportParams& p, PrintSink& out);
-// Frame step 8.
+// Frame step 8: the end-marker line, then the form-feed line and an empty
+// line (the accounting note writes its export lines between the two).
 void endMarker(PrintSink& out);
+void endMarkerLine(PrintSink& out);
+void formFeed(PrintSink& out);
 
 // FILTR_WAR: the account-filter test of the current record of `st`, against
 // the copies LM_... of the filter.  True when `st` has no WN_000 or no copy

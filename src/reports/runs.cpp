@@ -36,7 +36,6 @@ bool positionHistoryAsset(App& app, ReportParams& p) {
 }
 
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out) {
-    if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");
     p.groupSummary = groupSummary;
     p.ZROB_DBF = !groupSummary;
     return info.run(app, p, out);
@@ -52,7 +51,6 @@ Status runChoice(App& app, const StatementInfo& info, const ReportParams& p, con
         p.ZROB_DBF = q.ZROB_DBF;
         return result;
     };
-    if (!info.run) return Status::NotFound(std::string("zestawienie ") + info.procedure + " nie jest jeszcze gotowe");
     if (info.groupSummaryFirst)
         if (Status s = once(info.procedure, info.run, true); !s.ok()) return s;
     if (Status s = once(info.procedure, info.run, false); !s.ok()) return s;

@@ -33,7 +33,7 @@ ReportParams initialParams(const ProgramState& s, int number, Date today);
 bool positionHistoryAsset(App& app, ReportParams& p);
 
 // One run of a choice into a sink: the group summary when `groupSummary`,
-// else the full run.  NotFound when the statement is not built yet.
+// else the full run.
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out);
 
 // Every run of a choice, each through the preview.  The first error met is

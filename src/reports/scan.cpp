@@ -172,6 +172,7 @@ Status scanAssets(App& app, const ReportParams& p, const ScanRules& rules, ScanB
         if (sought.failed()) return sought.status();
         const bool found = sought.found();
         if (!found && !rules.keepWithoutYear) continue;
+        if (found && rules.yearTest && !rules.yearTest(useTax ? taxRec : bookRec)) continue;
 
         const std::string grp(st->raw(fGrupa));
         if (grp != prev && body.groupHasSums()) body.groupSubtotal(prev);

@@ -83,6 +83,9 @@ struct ScanRules {
     bool liquidatedInMonthKept = false;   // statement 3's liquidation test
     bool keepWithoutYear = false;         // statement 3 keeps assets without a year record
     std::function<bool(const Table& st)> extraTest;  // after the liquidation test
+    // After the year record is found, before the group change: false passes
+    // the asset over (the note skips assets without depreciation).
+    std::function<bool(const YearRecord& year)> yearTest;
 };
 
 class ScanBody {

@@ -8,7 +8,7 @@ namespace {
 
 const std::array<StatementInfo, 7> kStatements{{
     {1, "TABELA_AMO", "TABELA AMORTYZACYJNA", false, &TABELA_AMO},
-    {2, "NOTA_KS", "NOTA KSIEGOWA", true, nullptr},
+    {2, "NOTA_KS", "NOTA KSIEGOWA", true, &NOTA_KS, &NK_ZBIORCZO, &postingOrderExists, "NK_ZBIORCZO"},
     {3, "STAN_UMORZEN", "STAN UMORZEN", true, &STAN_UMORZEN},
     {4, "HISTORIA_AMO", "HISTORIA AMORTYZACJI", false, &HISTORIA_AMO},
     {5, "WARTOSC_ST", "Wartosc ST", true, &WARTOSC_ST},

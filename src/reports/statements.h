@@ -24,6 +24,11 @@ using StatementFn = Status (*)(App& app, const ReportParams& p, PrintSink& out);
 
 // The statement procedures built so far.
 Status TABELA_AMO(App& app, const ReportParams& p, PrintSink& out);    // 1
+Status NOTA_KS(App& app, const ReportParams& p, PrintSink& out);       // 2
+// The posting order of the month (2, third run) and whether its collective
+// table exists.
+Status NK_ZBIORCZO(App& app, const ReportParams& p, PrintSink& out);
+bool postingOrderExists(const ReportParams& p);
 Status STAN_UMORZEN(App& app, const ReportParams& p, PrintSink& out);  // 3
 // The asset is the current record of `st` (see positionHistoryAsset).
 Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out);  // 4
@@ -37,7 +42,7 @@ struct StatementInfo {
     const char* procedure;       // the statement procedure's name
     const char* pagesTitle;      // the title its page settings are kept under
     bool groupSummaryFirst;      // run as a group summary, then in full
-    StatementFn run;             // null while the statement is not built yet
+    StatementFn run;             // the statement procedure
     // A further run after the full one (the posting order of the note), made
     // when `followUpWanted` says so; both null when there is none.
     StatementFn followUp = nullptr;
@@ -49,7 +54,7 @@ struct StatementInfo {
 const StatementInfo* statementInfo(int number);
 
 // A statement procedure by its name ("TABELA_AMO", ...); null when there is
-// no such procedure or it is not built yet.  The viewer looks procedures up here.
+// no such procedure.  The viewer looks procedures up here.
 StatementFn findProcedure(std::string_view name);
 
 }  // namespace st

@@ -65,7 +65,7 @@ TEST_F(Batch, RefusalsAndStatuses) {
     buildMain();
     areas.closeAll();
     const std::pair<const char*, int> cases[] = {
-        {"2 --out out.prn", 2},           {"4 --out out.prn", 1},  {"4 --index B9 --out out.prn", 1}, {"7 --only X --out out.prn", 1},
+        {"4 --out out.prn", 1},  {"4 --index B9 --out out.prn", 1}, {"7 --only X --out out.prn", 1},
         {"1 --out", 1},                   {"8 --out out.prn", 1},            {"5 --month 13 --out out.prn", 1},
         {"5 --year 24 --out out.prn", 1}, {"1 --summary --out out.prn", 1},  {"3 --date 31.02.2024 --out out.prn", 1},
         {"3 --posting-order --out out.prn", 1}, {"3 --out /nonexistent/dir/out.prn", 1},

@@ -122,19 +122,6 @@ TEST_F(Menu, MonthOutsideOneToTwelveIsRefused) {
     EXPECT_NE(runs[1].second.find("NA KONIEC 12.2024     (1)"), std::string::npos);
 }
 
-TEST_F(Menu, ChoicesNotBuiltYetSaySo) {
-    buildMain();
-    for (int down : {1}) {
-        runs.clear();
-        said.said.clear();
-        for (int i = 0; i < down; ++i) term.feedTyped({Down});
-        menu({Enter});
-        EXPECT_TRUE(runs.empty());
-        EXPECT_TRUE(said.saw("brief:Zestawienie " + std::to_string(down + 1) + " jeszcze nie jest gotowe"))
-            << down;
-    }
-}
-
 TEST_F(Menu, AccountFilterFormAndItsCopies) {
     buildMain(/*accounts=*/true);
     gotoAsset("B1");

@@ -135,9 +135,7 @@ void DRUK_MENU(App& app, const ReportMenuDeps& deps) {
         const bool accounts = st && st->hasField("WN_000");
         const int n = chooseStatement(scr, accounts);
         const StatementInfo* info = statementInfo(n);
-        if (info && !info->run) {
-            app.ui.brief("Zestawienie " + std::to_string(n) + " jeszcze nie jest gotowe");
-        } else if (info) {
+        if (info) {
             AssetBuffers& b = s.asset;
             for (std::string* v : {&b.M_WN_000, &b.M_MA_000, &b.M_WN_400P, &b.M_WN_400, &b.M_WN_5_1, &b.M_WN_5_2,
                                    &b.M_WN_5_3})
