@@ -243,6 +243,51 @@ void endMarker(PrintSink& out) {
     formFeed(out);
 }
 
+namespace {
+
+std::string sumsText(std::initializer_list<Decimal> sums, std::string_view picture) {
+    std::string out;
+    for (const Decimal& d : sums) out += (out.empty() ? "" : " ") + T(d, picture);
+    return out + "  ";
+}
+
+}  // namespace
+
+std::string noteAssetLine(long lp, const Table& st, Decimal rate, std::initializer_list<Decimal> amounts,
+                          std::string_view picture) {
+    std::string line = STR(lp, 3) + "|" + st.str("GRUPA") + "|" + st.str("INDEKS") + "|" + st.date("DATA").dmy() + "|" +
+                       st.str("NAZWA") + "|" + rateOfNote(rate) + "|";
+    for (const Decimal& d : amounts) line += T(d, picture) + " |";
+    return line;
+}
+
+std::string noteGroupLine(App& app, const std::string& group, std::initializer_list<Decimal> sums,
+                          std::string_view picture) {
+    return "    " + group + " " + NAZWA_GR(app, group, 57) + sumsText(sums, picture);
+}
+
+std::string noteTotalLine(std::initializer_list<Decimal> sums, std::string_view picture) {
+    return fit("    RAZEM", 70) + sumsText(sums, picture);
+}
+
+void takeFilterCopies(ProgramState& s) {
+    const AssetBuffers& b = s.asset;
+    s.accountCopies =
+        AccountCopies{b.M_WN_000, b.M_MA_000, b.M_WN_400, b.M_WN_400P, b.M_WN_5_1, b.M_WN_5_2, b.M_WN_5_3};
+}
+
+void restoreFilterFromCopies(ProgramState& s) {
+    AssetBuffers& b = s.asset;
+    const AccountCopies& c = s.accountCopies;
+    b.M_WN_000 = c.LM_WN_000;
+    b.M_MA_000 = c.LM_MA_000;
+    b.M_WN_400P = c.LM_WN_400P;
+    b.M_WN_400 = c.LM_WN_400;
+    b.M_WN_5_1 = c.LM_WN_5_1;
+    b.M_WN_5_2 = c.LM_WN_5_2;
+    b.M_WN_5_3 = c.LM_WN_5_3;
+}
+
 bool FILTR_WAR(const ProgramState& s, const Table& st) {
     if (!st.hasField("WN_000")) return true;
     const AccountCopies& c = s.accountCopies;

@@ -28,6 +28,7 @@
 //      a line holding only a form feed, and one empty line.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -101,6 +102,21 @@ void selectionAndFilter(App& app, const ReportParams& p, PrintSink& out);
 void endMarker(PrintSink& out);
 void endMarkerLine(PrintSink& out);
 void formFeed(PrintSink& out);
+
+// The columns the accounting note and the accumulated-depreciation statement
+// share.  An asset line: number, group, index, acceptance date, name and rate
+// between bars, then each amount and " |".  Group and total lines: a 70-
+// character head, then the sums separated by a blank, and two blanks.
+std::string noteAssetLine(long lp, const Table& st, Decimal rate, std::initializer_list<Decimal> amounts,
+                          std::string_view picture);
+std::string noteGroupLine(App& app, const std::string& group, std::initializer_list<Decimal> sums,
+                          std::string_view picture);
+std::string noteTotalLine(std::initializer_list<Decimal> sums, std::string_view picture);
+
+// The seven account-filter variables: their copies taken (LM_... from M_...)
+// and the variables set back from the copies.
+void takeFilterCopies(ProgramState& s);
+void restoreFilterFromCopies(ProgramState& s);
 
 // FILTR_WAR: the account-filter test of the current record of `st`, against
 // the copies LM_... of the filter.  True when `st` has no WN_000 or no copy

@@ -75,10 +75,7 @@ public:
     void asset(const Table& st, const YearRecord* y) override {
         ++lp_;
         const Decimal monthly = y->month(month_), cumulative = y->monthsTo(month_);
-        if (full_)
-            out_.newLine(STR(lp_, 3) + "|" + st.str("GRUPA") + "|" + st.str("INDEKS") + "|" + st.date("DATA").dmy() +
-                         "|" + st.str("NAZWA") + "|" + rateOfNote(y->num(YF::AMO)) + "|" + T(monthly, kAsset) + " |" +
-                         T(cumulative, kAsset) + " |");
+        if (full_) out_.newLine(noteAssetLine(lp_, st, y->num(YF::AMO), {monthly, cumulative}, kAsset));
         sums_.add(0, monthly);
         sums_.add(1, cumulative);
         if (posting_) post(st, *y, monthly);
@@ -87,18 +84,13 @@ public:
     void end(const std::string& lastGroup) override {
         groupLine(lastGroup);
         out_.newLine(kHeading[4]);
-        out_.newLine("    RAZEM    " + std::string(8, ' ') + " " + std::string(10, ' ') + " " + std::string(30, ' ') +
-                     " " + std::string(6, ' ') + amounts(sums_.grand));
+        out_.newLine(noteTotalLine({sums_.grand[0], sums_.grand[1]}, kSum));
     }
 
 private:
-    static std::string amounts(const std::array<Decimal, 2>& s) {
-        return T(s[0], kSum) + " " + T(s[1], kSum) + "  ";
-    }
-
     void groupLine(const std::string& group) {
         if (full_) out_.newLine(kSeparator);
-        out_.newLine("    " + group + " " + NAZWA_GR(app_, group, 57) + amounts(sums_.group));
+        out_.newLine(noteGroupLine(app_, group, {sums_.group[0], sums_.group[1]}, kSum));
         if (full_) out_.newLine("");
     }
 
@@ -196,9 +188,7 @@ void exportNote(App& app, const ReportParams& p, PrintSink& out) {
 
 Status NOTA_KS(App& app, const ReportParams& p, PrintSink& out) {
     ProgramState& s = app.state;
-    AssetBuffers& b = s.asset;
-    AccountCopies& c = s.accountCopies;
-    c = AccountCopies{b.M_WN_000, b.M_MA_000, b.M_WN_400, b.M_WN_400P, b.M_WN_5_1, b.M_WN_5_2, b.M_WN_5_3};
+    takeFilterCopies(s);
     AreaGuard guard(app.areas);
 
     title(app, p, out, 35, 2);
@@ -230,13 +220,7 @@ Status NOTA_KS(App& app, const ReportParams& p, PrintSink& out) {
         if (posting) exportNote(app, p, out);
         formFeed(out);
     }
-    b.M_WN_000 = c.LM_WN_000;
-    b.M_MA_000 = c.LM_MA_000;
-    b.M_WN_400P = c.LM_WN_400P;
-    b.M_WN_400 = c.LM_WN_400;
-    b.M_WN_5_1 = c.LM_WN_5_1;
-    b.M_WN_5_2 = c.LM_WN_5_2;
-    b.M_WN_5_3 = c.LM_WN_5_3;
+    restoreFilterFromCopies(s);
     return result;
 }
 

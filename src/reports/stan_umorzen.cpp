@@ -58,11 +58,8 @@ public:
         } else {
             state = liquidated ? Decimal() : st.num("WARTOSC_UM");
         }
-        if (full_) {
-            out_.newLine(STR(lp_, 3) + "|" + st.str("GRUPA") + "|" + st.str("INDEKS") + "|" + st.date("DATA").dmy() +
-                         "|" + st.str("NAZWA") + "|" + rateOfNote(y ? y->num(YF::AMO) : st.num("AMO")) + "|" +
-                         T(monthly, kAsset) + " |" + T(cumulative, kAsset) + " |" + T(state, kAsset) + " |");
-        }
+        if (full_)
+            out_.newLine(noteAssetLine(lp_, st, y ? y->num(YF::AMO) : st.num("AMO"), {monthly, cumulative, state}, kAsset));
         sums_.add(0, monthly);
         sums_.add(1, cumulative);
         sums_.add(2, state);
@@ -70,22 +67,19 @@ public:
 
     void groupLine(const std::string& group) {
         if (full_) out_.newLine(kSeparator);
-        out_.newLine("    " + group + " " + NAZWA_GR(app_, group, 57) + amounts(sums_.group));
+        const auto& g = sums_.group;
+        out_.newLine(noteGroupLine(app_, group, {g[0], g[1], g[2]}, kSum));
         if (full_) out_.newLine("");
     }
 
     void end(const std::string& lastGroup) override {
         groupLine(lastGroup);
         out_.newLine(kHeading[4]);
-        out_.newLine("    RAZEM    " + std::string(8, ' ') + " " + std::string(10, ' ') + " " + std::string(30, ' ') +
-                     " " + std::string(6, ' ') + amounts(sums_.grand));
+        const auto& g = sums_.grand;
+        out_.newLine(noteTotalLine({g[0], g[1], g[2]}, kSum));
     }
 
 private:
-    static std::string amounts(const std::array<Decimal, 3>& s) {
-        return T(s[0], kSum) + " " + T(s[1], kSum) + " " + T(s[2], kSum) + "  ";
-    }
-
     App& app_;
     PrintSink& out_;
     bool full_;

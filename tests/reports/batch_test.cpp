@@ -11,18 +11,6 @@
 namespace st::reporttest {
 namespace {
 
-// Runs a shell command; its standard output, and its exit status in `rc`.
-std::string shell(const std::string& cmd, int* rc) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
 
 std::string stBinary() { return std::string(ST_BINARY_DIR) + "/st"; }
 

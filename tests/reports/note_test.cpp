@@ -11,16 +11,6 @@
 namespace st::reporttest {
 namespace {
 
-std::string python(const std::string& script) {
-    const std::string cmd = "/usr/bin/python3 -c '" + script + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) ::pclose(p);
-    return out;
-}
 
 // The records of an exported table as "WN|MA|KWOTA|TRESC1" lines.
 std::string exported(const std::string& file) {

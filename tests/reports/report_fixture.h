@@ -16,6 +16,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,22 @@ protected:
 private:
     std::unique_ptr<App> app_;
 };
+
+// Runs a shell command: its standard output, its exit status in `rc`.
+inline std::string shell(const std::string& cmd, int* rc = nullptr) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+// A python3 script (single quotes not allowed), its output with errors.
+inline std::string python(const std::string& script) { return shell("/usr/bin/python3 -c '" + script + "' 2>&1"); }
 
 // The lines of a print-job text (split at CR LF).
 inline std::vector<std::string> lines(const std::string& bytes) {

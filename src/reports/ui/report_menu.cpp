@@ -142,22 +142,15 @@ void DRUK_MENU(App& app, const ReportMenuDeps& deps) {
                 *v = std::string(16, ' ');
             {
                 if (accounts && n != 4) filterForm(scr, b);
-                AccountCopies& c = s.accountCopies;
-                c = AccountCopies{b.M_WN_000, b.M_MA_000, b.M_WN_400, b.M_WN_400P, b.M_WN_5_1, b.M_WN_5_2, b.M_WN_5_3};
+                reports::takeFilterCopies(s);
                 ReportParams p = initialParams(s, n, clock::today());
                 if (n == 4 && st && !st->eof()) {
                     p.MM_INDEKS = st->str("INDEKS");
                     p.MM_NAZWA = st->str("NAZWA");
                 }
-                if (n == 7) s.TYLKO_AU = " ";
+                if (n == 7) s.TYLKO_AU.assign(1, ' ');
                 if (parameterForm(app, n, p)) produce(app, deps, *info, p);
-                b.M_WN_000 = c.LM_WN_000;
-                b.M_MA_000 = c.LM_MA_000;
-                b.M_WN_400P = c.LM_WN_400P;
-                b.M_WN_400 = c.LM_WN_400;
-                b.M_WN_5_1 = c.LM_WN_5_1;
-                b.M_WN_5_2 = c.LM_WN_5_2;
-                b.M_WN_5_3 = c.LM_WN_5_3;
+                reports::restoreFilterFromCopies(s);
             }
         }
     }
