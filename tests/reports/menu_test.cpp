@@ -154,6 +154,23 @@ TEST_F(Menu, InventoryBookEndsWithItsMessage) {
     EXPECT_EQ(state.TYLKO_AU, "U");
 }
 
+TEST_F(Menu, HistoryOfTheHighlightedAssetOrNieMa) {
+    buildMain();
+    gotoAsset("M4");
+    // Statement 4 starts on the highlighted asset: Enter through the form.
+    menu({Down, Down, Down, Enter, Enter, Enter, Enter, Enter, Enter, Enter, Enter});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, "HISTORIA_AMO");
+    EXPECT_NE(runs[0].second.find("     Indeks        : M4      \r\n     Nazwa         : SPREZARKA"), std::string::npos);
+    EXPECT_NE(runs[0].second.find("do 12.2024"), std::string::npos);
+    EXPECT_EQ(st->trimmed("INDEKS"), "M4");
+    // An index that is not in the register.
+    runs.clear();
+    menu({Down, Down, Down, Enter, Enter, Enter, CtrlY, ch('Z'), ch('Z'), Enter, Enter, Enter, Enter, Enter});
+    EXPECT_TRUE(runs.empty());
+    EXPECT_TRUE(said.saw("brief:Nie ma ZZ      "));
+}
+
 TEST_F(Menu, TheBarStoresLinesPerPage) {
     buildMain();
     menu({Enter, Enter, Enter, Enter, Enter, Enter, Enter, CtrlY, ch('6'), ch('6'), Enter});
