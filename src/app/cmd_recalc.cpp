@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/batch_ui.h"
 #include "engine/depreciation.h"
-#include "base/ui.h"
 #include "platform/clock.h"
 #include "store/areas.h"
 #include "store/opening.h"
@@ -23,23 +23,6 @@
 namespace st {
 
 namespace {
-
-// Messages of the opening go to standard error; the notes it leaves
-// standing on screen ("Otwieram plik ...", "Indeksuje ST") are not repeated.
-class BatchUi : public QuietUi {
-public:
-    void brief(std::string_view t) override { say(t); }
-    void timed(std::string_view t, int) override { say(t); }
-    void alert(std::string_view t) override { say(t); }
-
-private:
-    static void say(std::string_view t) {
-        std::string line(t);
-        for (char& c : line)
-            if (c == ';') c = ' ';
-        std::fprintf(stderr, "st recalc: %s\n", line.c_str());
-    }
-};
 
 std::string currentDir() {
     char buf[4096];
@@ -49,7 +32,7 @@ std::string currentDir() {
 }  // namespace
 
 int cmdRecalc(int, char**) {
-    BatchUi ui;
+    BatchUi ui("st recalc");
     WorkAreas areas;
     EngineContext engine = makeEngineContext(areas, currentDir());
     bool alone = false;
@@ -58,12 +41,7 @@ int cmdRecalc(int, char**) {
     open.indeksowac = true;
     const double start = clock::monotonicSeconds();
     bool ok = true;
-    const struct {
-        int area;
-        const char* name;
-        const char* alias;
-    } tables[] = {{area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"}, {area::ST, "st", "st"}};
-    for (const auto& t : tables) {
+    for (const RegisterTable& t : kRegisterTables) {
         open.sss = t.area;
         areas.select(t.area);
         const OpenResult opened = OTWARCIEBAZY(open, t.name, t.alias);

@@ -8,11 +8,15 @@
 
 #include "context/app.h"
 #include "app/commands.h"
+#include "app/print_file.h"
 #include "app/startup.h"
 #include "assets/deletion_menu.h"
 #include "browser/browser.h"
 #include "context/state.h"
+#include "platform/fs.h"
 #include "platform/terminal.h"
+#include "print/sink.h"
+#include "reports/ui/report_menu.h"
 #include "screen/calculator_view.h"
 #include "text/codepage.h"
 #include "screen/keyboard.h"
@@ -53,7 +57,7 @@ int cmdRun(int argc, char** argv) {
     });
 
     // The commands the browser's keys start; the features that provide them
-    // are plugged in here as they are written (F9 does nothing until then).
+    // are plugged in here as they are written.
     // F8 the deletion menu; Alt+K the calculator, bound for the whole run
     // (in every form as well).
     BrowserCommands commands;
@@ -61,6 +65,18 @@ int cmdRun(int argc, char** argv) {
     commands.calculator = [](App& a) {
         if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
     };
+    // F9: the report menu.  Each run of a statement goes into the station's
+    // print-job file; the preview viewer shows that file once it is part of
+    // the program.
+    ReportMenuDeps reportDeps;
+    reportDeps.preview = [&app](const std::string&, const PrintJob& job) {
+        Status s = writePrintFile(fs::resolve(app.state.PLIK), [&](PrintSink& out) {
+            job(out);
+            return Status::Ok();
+        });
+        if (!s.ok()) app.ui.brief(s.message());
+    };
+    commands.reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
     StationClaim claim;
     MAIN_ST(app, arg, claim, commands);
 

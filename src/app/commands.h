@@ -11,6 +11,8 @@ int cmdRecalc(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 // `st demo DIR`: creates a demonstration data directory.
 int cmdDemo(int argc, char** argv);
+// `st report N ... --out FILE`: one statement of the report menu, in batch.
+int cmdReport(int argc, char** argv);
 // `st print FILE [--from N] [--to M] [--margin K]`: prints a print-job file
 // on the configured printer; 0 printed, 1 nothing sent (reason on stderr).
 int cmdPrint(int argc, char** argv);

@@ -100,6 +100,23 @@ void WorkAreas::clearRelations(int parent) {
     if (Table* p = at(parent)) p->setMoveHook(nullptr);
 }
 
+bool WorkAreas::relationOf(int parent, int* child, std::string* keyField) const {
+    auto rel = relations_.find(parent);
+    if (rel == relations_.end()) return false;
+    if (child) *child = rel->second.child;
+    if (keyField) *keyField = rel->second.keyField;
+    return true;
+}
+
+RelationPause::RelationPause(WorkAreas& areas, int parent) : areas_(areas), parent_(parent) {
+    had_ = areas_.relationOf(parent_, &child_, &key_);
+    if (had_) areas_.clearRelations(parent_);
+}
+
+RelationPause::~RelationPause() {
+    if (had_ && areas_.at(parent_) && areas_.at(child_)) areas_.setRelation(parent_, child_, key_);
+}
+
 void WorkAreas::syncRelation(int parent) {
     auto rel = relations_.find(parent);
     if (rel == relations_.end()) return;

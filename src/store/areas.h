@@ -42,6 +42,8 @@ public:
     void setRelation(int parent, int child, std::string keyField);
     void clearRelations(int parent);
     void syncRelation(int parent);
+    // The relation `parent` drives: false when none.
+    bool relationOf(int parent, int* child, std::string* keyField) const;
 
 private:
     struct Slot {
@@ -55,6 +57,24 @@ private:
     std::map<int, Slot> slots_;
     std::map<int, Relation> relations_;
     int selected_ = 1;
+};
+
+// Lifts the relation a table drives for a scope and sets it again at the
+// end (a long scan that reads the related table its own way saves a seek per
+// record).
+class RelationPause {
+public:
+    RelationPause(WorkAreas& areas, int parent);
+    ~RelationPause();
+    RelationPause(const RelationPause&) = delete;
+    RelationPause& operator=(const RelationPause&) = delete;
+
+private:
+    WorkAreas& areas_;
+    int parent_;
+    int child_ = 0;
+    std::string key_;
+    bool had_ = false;
 };
 
 // Remembers the selected area and the order and record of every area that

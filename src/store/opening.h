@@ -28,6 +28,15 @@ struct OpenContext {
     std::function<void(const std::string& file)> upgradeProgress;
 };
 
+// The three register tables in the order the start-up opens them.
+struct RegisterTable {
+    int area;
+    const char* name;
+    const char* alias;
+};
+inline constexpr RegisterTable kRegisterTables[] = {
+    {area::ROK, "st_ROK", "rok"}, {area::ROK_P, "st_ROK_p", "rok_p"}, {area::ST, "st", "st"}};
+
 class LockedFile;
 
 // What an opening found.  Converts to true when the table is open.
