@@ -223,7 +223,7 @@ TEST_F(DeletionE2e, ABusyYearRecordStopsTheWholeDeletion) {
     ASSERT_TRUE(rokP);
     bool locked = false;
     for (rokP->goTop(); !rokP->eof() && !locked; rokP->skip(1))
-        if (rokP->trimmed("INDEKS") == "SAM-01" && rokP->str("ROK") == "2020") locked = rokP->lockRecord();
+        if (rokP->trimmed("INDEKS") == "SAM-01" && rokP->str("ROK") == "2020") locked = rokP->lockRecord().ok();
     ASSERT_TRUE(locked);
     const size_t books = countOf(liveRecords(dir / "st_rok.dbf"), "SAM-01");
     const size_t taxes = countOf(liveRecords(dir / "st_rok_p.dbf"), "SAM-01");
