@@ -8,14 +8,18 @@
 
 #include "context/app.h"
 #include "app/commands.h"
-#include "app/print_file.h"
 #include "app/startup.h"
 #include "assets/deletion_menu.h"
 #include "browser/browser.h"
 #include "context/state.h"
 #include "platform/fs.h"
 #include "platform/terminal.h"
+#include "platform/mail.h"
+#include "platform/spooler.h"
 #include "print/sink.h"
+#include "print/statements.h"
+#include "print/ui/print_wiring.h"
+#include "print/ui/viewer.h"
 #include "reports/ui/report_menu.h"
 #include "screen/calculator_view.h"
 #include "text/codepage.h"
@@ -65,16 +69,17 @@ int cmdRun(int argc, char** argv) {
     commands.calculator = [](App& a) {
         if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
     };
-    // F9: the report menu.  Each run of a statement goes into the station's
-    // print-job file; the preview viewer shows that file once it is part of
-    // the program.
+    // F9: the report menu.  Each run of a statement is written by VIEW_DRUK
+    // into the station's print-job file and shown in the viewer.
+    CupsSpooler spooler;
+    PrinterPlatform printers{spooler};
+    SmtpMailSender mailer;
+    PrintUi printUi = printUiFor(app, printers, mailer);
     ReportMenuDeps reportDeps;
-    reportDeps.preview = [&app](const std::string&, const PrintJob& job) {
-        Status s = writePrintFile(fs::resolve(app.state.PLIK), [&](PrintSink& out) {
-            job(out);
-            return Status::Ok();
-        });
-        if (!s.ok()) app.ui.brief(s.message());
+    reportDeps.preview = [&app, &printUi](const std::string& name, const PrintJob& job) {
+        StatementTable table;
+        table.add(name, [&job](PrintSink& out) { job(out); });
+        VIEW_DRUK(printUi, table, name, app.state.PLIK);
     };
     commands.reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
     StationClaim claim;

@@ -8,6 +8,7 @@
 #include "context/app.h"
 #include "context/state.h"
 #include "platform/fs.h"
+#include "print/channel.h"
 #include "print/sink.h"
 #include "text/picture.h"
 #include "store/areas.h"
@@ -123,14 +124,6 @@ std::string NAZWA_GR(App& app, std::string_view group, int width) {
     return fit(found ? t->str("NAZWA") : std::string(), static_cast<std::size_t>(width));
 }
 
-void printerSetup(std::string_view printer, PrintSink& out) {
-    if (printer.substr(0, 7) == "PACKARD") {
-        out.sameLine("\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q");
-    } else {
-        out.sameLine("\x1b" "3 ");
-        out.newLine("\x1b!\x05");
-    }
-}
 
 namespace {
 
@@ -184,7 +177,7 @@ bool readCompany(App& app, const std::function<void(const Table& firma)>& read) 
 }
 
 void frameHead(App& app, const ReportParams& p, PrintSink& out, int blanks) {
-    printerSetup(app.state.M_DRUKARKA, out);
+    writeStatementSetup(out, app.state.M_DRUKARKA);
     const std::string date = p.MM_DATA.dmy();
     if (fs::FILE_X("STFOLDER.TXT")) {
         out.newLine(std::string(77, ' ') + "DATA " + date);

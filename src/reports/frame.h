@@ -88,7 +88,6 @@ bool readCompany(App& app, const std::function<void(const Table& firma)>& read);
 
 // Frame steps 1 and 2: printer set-up and letterhead; `blanks` is 50 or 60.
 void frameHead(App& app, const ReportParams& p, PrintSink& out, int blanks);
-void printerSetup(std::string_view printer, PrintSink& out);
 // Frame step 4.
 void selectionLines(const ReportParams& p, PrintSink& out);
 // Frame step 5 (FILTR_DRUK): nothing unless `st` has WN_000 and a filter is set.

@@ -1,6 +1,7 @@
 // F9 in the real program: statement 1 through its forms into the station's
-// print-job file, the same bytes as `st report`; Esc in a parameter form
-// prints nothing and gives the browser back as it was.
+// print-job file and the viewer, the same bytes as `st report`; statement 3
+// shows its group summary, then its full run; Esc in a parameter form prints
+// nothing and gives the browser back as it was.
 #include "e2e/e2e_fixture.h"
 
 namespace st::e2e {
@@ -41,7 +42,9 @@ TEST_F(E2eTest, ReportMenuWritesWhatStReportWrites) {
     ASSERT_TRUE(waitFor("a", "Ile wierszy na stronie ?"));
     EXPECT_NE(screen("a").find("TABELA AMORTYZACYJNA"), std::string::npos);
     keys("a", {"Enter", "Enter"});
-    ASSERT_TRUE(waitGone("a", "Ile wierszy na stronie ?"));
+    // The viewer shows the statement; Esc closes it.
+    ASSERT_TRUE(waitFor("a", "TABELA AMORTYZACYJNA SRODKOW TRWALYCH ZA ROK 2024"));
+    keys("a", {"Escape"});
     ASSERT_TRUE(waitFor("a", "F10-Koniec"));
     const std::string job = bytesOf(dir / "rob" / "wydruk01.prn");
     ASSERT_FALSE(job.empty());
@@ -54,6 +57,21 @@ TEST_F(E2eTest, ReportMenuWritesWhatStReportWrites) {
                                    .c_str());
     ASSERT_EQ(WEXITSTATUS(rc), 0);
     EXPECT_EQ(bytesOf(batch), job);
+
+    // Statement 3: the group summary in the viewer, then the full run.
+    keys("a", {"F9"});
+    ASSERT_TRUE(waitFor("a", "3. Stan umorzen na koniec"));
+    keys("a", {"Down", "Down", "Enter"});
+    ASSERT_TRUE(waitFor("a", "mm.rr   :"));
+    keys("a", {"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    ASSERT_TRUE(waitFor("a", "Ile wierszy na stronie ?"));
+    keys("a", {"Enter", "Enter"});
+    ASSERT_TRUE(waitFor("a", "ZESTAWIENIE ZBIORCZE"));
+    keys("a", {"Escape"});
+    ASSERT_TRUE(waitGone("a", "ZESTAWIENIE ZBIORCZE"));
+    ASSERT_TRUE(waitFor("a", "STAN UMORZEN  01.2025"));
+    keys("a", {"Escape"});
+    ASSERT_TRUE(waitFor("a", "F10-Koniec"));
     keys("a", {"F10"});
     ASSERT_TRUE(waitFor("a", "PROGRAM-ENDED"));
 }

@@ -48,15 +48,6 @@ TEST(Formatter, StatementPictures) {
 
 class Frame : public ReportRegister {};
 
-TEST_F(Frame, PrinterSetUpByName) {
-    MemorySink pcl, escp, other;
-    printerSetup("PACKARD 5", pcl);
-    EXPECT_EQ(pcl.bytes, "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q");
-    printerSetup("EPSON     ", escp);
-    EXPECT_EQ(escp.bytes, std::string("\x1b" "3 \r\n\x1b!\x05"));
-    printerSetup("HP PACKARD", other);
-    EXPECT_EQ(other.bytes, escp.bytes);
-}
 
 TEST_F(Frame, Letterheads) {
     buildMain();
