@@ -76,7 +76,11 @@ TEST_F(ViewerE2e, PagesAndColumns) {
     press("PageUp", 0, "←(s20H");
     press("C-PageDown", 23, "♀");
     EXPECT_EQ(line(0).substr(0, 5), "00278");
-    press("PageDown", 0, "00278");  // the last page stays
+    // The last page stays.  Nothing changes on the screen to wait for, and a
+    // key typed while the viewer still works is dropped, so give it time.
+    t_.keys({"PageDown"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(line(0).substr(0, 5), "00278");
     press("C-PageUp", 1, "00001");
     press("Right", 1, "kład ....");              // column 9
     press("End", 1, std::string(40, '.'));       // 49
