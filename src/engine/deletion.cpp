@@ -1,5 +1,9 @@
 #include "engine/deletion.h"
 
+#include <filesystem>
+
+#include "engine/jpk_side.h"
+
 #include <memory>
 #include <vector>
 
@@ -118,6 +122,9 @@ AssetDeletion deleteAsset(WorkAreas& areas, int seconds) {
         }
         releaseAll(marked);
         res.deleted = true;
+        // The asset's JPK data goes with it, so that a later asset under the
+        // same index does not inherit it.
+        res.jpkSide = carryJpkDeletion(std::filesystem::path(st->path()).parent_path().string(), indeks);
     }
     // The guard put `st` back on the deleted record: on to the next one.
     if (st->go(assetRec)) st->skip(1);

@@ -22,6 +22,7 @@ struct AssetDeletion {
     bool deleted = false;             // the asset and its year records are gone
     std::optional<BusyRecord> busy;   // nothing deleted: this record was busy
     Status error;                     // nothing deleted: a read or write failed
+    Status jpkSide;                   // deleted, but its record in st_jpk could not be removed
 };
 
 // Deletes the current asset of `st` (area 11) together with every year

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/depreciation.h"
+#include "engine/jpk_side.h"
 #include "store/areas.h"
 #include "store/table.h"
 
@@ -48,6 +49,9 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
         if (st->indexCount() > 0) st->setOrder(1);
         st->goTop();
     }
+    // The JPK side table follows the asset (a failure leaves its record under
+    // the old index, as a busy record of the tables above).
+    carryJpkIndexChange(ctx.dataDir, oldIdx, newIdx);
     areas.select(selected);
     if (callers) callers->go(callersRecord);
     return true;
