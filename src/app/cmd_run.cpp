@@ -8,6 +8,7 @@
 
 #include "context/app.h"
 #include "app/commands.h"
+#include "app/jpk_dialog.h"
 #include "app/startup.h"
 #include "assets/deletion_menu.h"
 #include "browser/browser.h"
@@ -61,6 +62,8 @@ int cmdRun(int argc, char** argv) {
     commands.calculator = [](App& a) {
         if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
     };
+    // Alt+J the JPK export of a year.
+    commands.jpkExport = [](App& a) { JPK_EKSPORT(a); };
     StationClaim claim;
     MAIN_ST(app, arg, claim, commands);
 
