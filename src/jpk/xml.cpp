@@ -22,14 +22,14 @@ public:
     void open(const char* name) { check(xmlTextWriterStartElement(w_, X(name))); }
     void close() { check(xmlTextWriterEndElement(w_)); }
     void attr(const char* name, const std::string& v) { check(xmlTextWriterWriteAttribute(w_, X(name), X(v.c_str()))); }
-    void text(const char* name, const std::string& v) {
-        check(xmlTextWriterWriteElement(w_, X(name), X(v.c_str())));
+    void text(const std::string& name, const std::string& v) {
+        check(xmlTextWriterWriteElement(w_, X(name.c_str()), X(v.c_str())));
     }
-    void optional(const char* name, const std::string& v) {
+    void optional(const std::string& name, const std::string& v) {
         if (!v.empty()) text(name, v);
     }
-    void date(const char* name, const Date& d) { text(name, isoDate(d)); }
-    void money(const char* name, Decimal d) { text(name, amount(d)); }
+    void date(const std::string& name, const Date& d) { text(name, isoDate(d)); }
+    void money(const std::string& name, Decimal d) { text(name, amount(d)); }
     void check(int rc) {
         if (rc < 0) ok_ = false;
     }
@@ -47,13 +47,17 @@ std::string dateTime(const clock::LocalTime& t) {
     return isoDate(t.date) + buf;
 }
 
-std::string formCode(const char* name, const char* system, const char* version, Writer& w) {
-    w.open(name);
+// The opening of both headers: the form's code with its system code and
+// schema version, the variant, the purpose and the creation time.
+void headerStart(Writer& w, const Header& h, const char* system, const char* version) {
+    w.open("KodFormularza");
     w.attr("kodSystemowy", system);
     w.attr("wersjaSchemy", version);
     w.check(xmlTextWriterWriteString(w.raw(), X("JPK_ST")));
     w.close();
-    return {};
+    w.text("WariantFormularza", "1");
+    w.text("CelZlozenia", std::to_string(h.purpose));
+    w.text("DataWytworzeniaJPK", dateTime(h.created));
 }
 
 void contact(Writer& w, const Taxpayer& tp) {
@@ -65,10 +69,7 @@ void contact(Writer& w, const Taxpayer& tp) {
 void writeSt(Writer& w, const Header& h, const Taxpayer& tp, const std::vector<Row>& rows) {
     const bool ewp = h.variant == Variant::Ewp;
     w.open("Naglowek");
-    formCode("KodFormularza", "JPK_ST (1)", "1-2", w);
-    w.text("WariantFormularza", "1");
-    w.text("CelZlozenia", std::to_string(h.purpose));
-    w.text("DataWytworzeniaJPK", dateTime(h.created));
+    headerStart(w, h, "JPK_ST (1)", "1-2");
     w.date("DataOd", Date::of(h.year, 1, 1));
     w.date("DataDo", Date::of(h.year, 12, 31));
     w.text("KodUrzedu", tp.kodUrzedu);
@@ -92,42 +93,35 @@ void writeSt(Writer& w, const Header& h, const Taxpayer& tp, const std::vector<R
     w.text("ZnacznikST", ewp ? "1" : "2");
     w.close();
 
-    const char p = ewp ? 'F' : 'G';
-    auto el = [p](int n) { return std::string(1, p) + "_" + std::to_string(n); };
+    // PKPIR and EWP number the same items differently (G_ and F_).
+    auto el = [ewp](int g, int f) { return ewp ? "F_" + std::to_string(f) : "G_" + std::to_string(g); };
     w.open(ewp ? "EWP" : "PKPIR");
     int lp = 0;
     for (const Row& r : rows) {
         if (!w.ok()) break;
         const Track& t = r.tax;
-        int n = 1;
         w.open("Wiersz");
-        w.text(el(n++).c_str(), std::to_string(++lp));
-        w.date(el(r.intangible ? n + 1 : n).c_str(), r.acquired);
-        n += 2;
-        w.date(el(n++).c_str(), r.inUse);
-        w.optional(el(n++).c_str(), r.acceptanceDoc);
-        w.text(el(n++).c_str(), std::string(1, r.acquisition));
-        w.text(el(n++).c_str(), r.name);
-        w.optional(el(n++).c_str(), r.kst);
-        if (!ewp) w.text(el(n++).c_str(), std::string(1, t.method));
-        w.money(el(n++).c_str(), t.rate);  // a percentage with 2 decimals
-        if (!ewp) ++n;                      // rate after correction: not kept
-        w.money(el(n++).c_str(), t.initial);
-        ++n;                                // updated initial value: not kept
+        w.text(el(1, 1), std::to_string(++lp));
+        w.date(r.intangible ? el(3, 3) : el(2, 2), r.acquired);
+        w.date(el(4, 4), r.inUse);
+        w.optional(el(5, 5), r.acceptanceDoc);
+        w.text(el(6, 6), std::string(1, r.acquisition));
+        w.text(el(7, 7), r.name);
+        w.optional(el(8, 8), r.kst);
+        if (!ewp) w.text("G_9", std::string(1, t.method));
+        w.money(el(10, 9), t.rate);  // a percentage with 2 decimals
+        w.money(el(12, 10), t.initial);
         if (!ewp) {
-            w.money(el(n++).c_str(), t.depreciation);
-            w.money(el(n++).c_str(), t.accumulated);
-            ++n;                            // updated depreciation: not kept
-            if (t.change != Decimal()) w.money(el(n).c_str(), t.change);
-            ++n;
+            w.money("G_14", t.depreciation);
+            w.money("G_15", t.accumulated);
+            if (t.change != Decimal()) w.money("G_17", t.change);
         }
         if (!r.disposed.empty()) {
-            w.date(el(n).c_str(), r.disposed);
-            w.text(el(n + 1).c_str(), std::string(1, r.disposalReason));
-            w.text(el(n + 2).c_str(), r.disposalDoc);
+            w.date(el(18, 12), r.disposed);
+            w.text(el(19, 13), std::string(1, r.disposalReason));
+            w.text(el(20, 14), r.disposalDoc);
         }
-        n += 4;                             // the last of them: KSeF numbers, not kept
-        w.text(el(n).c_str(), "2");         // no reclassification
+        w.text(el(22, 16), "2");  // no reclassification
         w.close();
     }
     w.close();
@@ -136,10 +130,7 @@ void writeSt(Writer& w, const Header& h, const Taxpayer& tp, const std::vector<R
 // JPK_ST_KR: one ST_KR per asset with both tracks.
 void writeKr(Writer& w, const Header& h, const Taxpayer& tp, const std::vector<Row>& rows) {
     w.open("Naglowek");
-    formCode("KodFormularza", "JPK_ST_KR (1)", "1-0", w);
-    w.text("WariantFormularza", "1");
-    w.text("CelZlozenia", std::to_string(h.purpose));
-    w.text("DataWytworzeniaJPK", dateTime(h.created));
+    headerStart(w, h, "JPK_ST_KR (1)", "1-0");
     w.date("RokDataOd", Date::of(h.year, 1, 1));
     w.date("RokDataDo", Date::of(h.year, 12, 31));
     w.text("DomyslnyKodWaluty", "PLN");

@@ -320,23 +320,27 @@ protected:
 };
 
 TEST_F(JpkDemo, DemoAndGeneratedRegistersValidateInEveryVariant) {
-    QuietUi ui;
-    DemoOptions opt;
-    opt.extraAssets = 3000;
-    ASSERT_TRUE(makeDemoDirectory(dir_, opt, ui).ok());
-    writeSettings(dir_, kCompany);
-    for (Variant v : {Variant::Kr, Variant::Pkpir, Variant::Ewp}) {
-        SCOPED_TRACE(jpk::variantName(v));
-        jpk::ExportOptions eo;
-        eo.dataDir = dir_;
-        eo.year = 2026;
-        eo.variant = v;
-        eo.out = dir_ + "/out.xml";
-        jpk::ExportResult r = jpk::exportJpk(eo);
-        ASSERT_TRUE(r.status.ok()) << r.status.message();
-        EXPECT_GT(r.rows.rows.size(), 3000u);
-        EXPECT_TRUE(validates(r.file, v == Variant::Kr));
-        if (v == Variant::Kr) expectTotalsAgree(dir_, 2026, r.report);
+    for (int extra : {0, 3000}) {
+        SCOPED_TRACE("generated assets: " + std::to_string(extra));
+        const std::string dir = dir_ + std::to_string(extra);
+        QuietUi ui;
+        DemoOptions opt;
+        opt.extraAssets = extra;
+        ASSERT_TRUE(makeDemoDirectory(dir, opt, ui).ok());
+        writeSettings(dir, kCompany);
+        for (Variant v : {Variant::Kr, Variant::Pkpir, Variant::Ewp}) {
+            SCOPED_TRACE(jpk::variantName(v));
+            jpk::ExportOptions eo;
+            eo.dataDir = dir;
+            eo.year = 2026;
+            eo.variant = v;
+            jpk::ExportResult r = jpk::exportJpk(eo);
+            ASSERT_TRUE(r.status.ok()) << r.status.message();
+            EXPECT_EQ(r.file, dir + "/JPK/JPK_ST_2026.xml");
+            EXPECT_GT(r.rows.rows.size(), static_cast<size_t>(extra) + 30);
+            EXPECT_TRUE(validates(r.file, v == Variant::Kr));
+            if (v == Variant::Kr) expectTotalsAgree(dir, 2026, r.report);
+        }
     }
 }
 
