@@ -346,3 +346,46 @@ TEST_F(JpkDemo, DemoAndGeneratedRegistersValidateInEveryVariant) {
 
 }  // namespace
 }  // namespace st
+
+namespace st {
+namespace {
+
+// `st jpk` as a batch command: arguments, refusal, the default file.
+TEST(JpkCommand, ExitStatusesMessagesAndTheDefaultFile) {
+    char tmpl[] = "/tmp/st-jpkcmd-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl, dir = root + "/data", st = std::string(ST_BINARY_DIR) + "/st";
+    auto inDir = [&](const std::string& args, int* rc) {
+        return jpktest::run("cd '" + dir + "' && ST_TODAY=2026-11-30 '" + st + "' " + args + " 2>&1", rc);
+    };
+    int rc = 0;
+    jpktest::run("ST_TODAY=2026-11-30 '" + st + "' demo '" + dir + "' 2>&1", &rc);
+    ASSERT_EQ(rc, 0);
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"jpk", 2, "usage: st jpk --year YYYY"},
+        {"jpk --year 26", 2, "--year takes a year"},
+        {"jpk --year 2026 --variant full", 2, "--variant is kr, pkpir or ewp"},
+        {"jpk --year 2026 --purpose 0", 2, "--purpose is 1"},
+        {"jpk --year 2026", 1, "st jpk: Brak danych JPK: uzupełnij ustawienie NIP w sekcji [JPK] pliku vat.ini"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = inDir(c.args, &rc);
+        EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/JPK/JPK_ST_2026.xml"));
+    jpktest::writeSettings(dir, jpktest::kCompany);
+    const std::string out = inDir("jpk --year 2026 --variant ewp --purpose 2", &rc);
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << out;
+    EXPECT_NE(out.find("Wariant: JPK_ST (EWP), korekta"), std::string::npos) << out;
+    EXPECT_TRUE(jpktest::validates(dir + "/JPK/JPK_ST_2026.xml", false));
+    EXPECT_NE(jpktest::readFile(dir + "/JPK/JPK_ST_2026.xml").find("<CelZlozenia>2</CelZlozenia>"), std::string::npos);
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
+}  // namespace st
