@@ -60,6 +60,10 @@ inline constexpr AsideFile kRegisterFiles[] = {
     {"st_rok.ntx", "st_rok.nt_"}, {"st_rok_p.ntx", "st_rok_p.nt_"},
 };
 
+// The JPK side table goes aside with the register when it exists, so that
+// the assets of a new register do not inherit its records.
+inline constexpr AsideFile kJpkSideFiles[] = {{"st_jpk.dbf", "st_jpk.db_"}, {"st_jpk.ntx", "st_jpk.nt_"}};
+
 // The total deletion: sets the register of `dir` aside under the names
 // above, so the next start creates empty tables and builds fresh indexes.
 // The register tables must be closed in this process.

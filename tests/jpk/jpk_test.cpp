@@ -283,6 +283,14 @@ TEST_F(JpkRegister, SideTableFollowsIndexChangeAndDeletion) {
     std::map<std::string, JpkData> all;
     ASSERT_TRUE(side->loadAll(&all).ok());
     EXPECT_EQ(all.size(), 2u);
+
+    // The total deletion sets it aside with the register.
+    side.reset();
+    areas.closeAll();
+    ASSERT_TRUE(setRegisterAside(dir()).ok());
+    EXPECT_FALSE(JpkSide::exists(dir()));
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/st_jpk.db_"));
+    EXPECT_TRUE(std::filesystem::exists(dir() + "/st_jpk.nt_"));
 }
 
 // A data directory without the side table gets it, with its index, at the
