@@ -95,10 +95,21 @@ std::vector<std::string> reportLines(const ExportOptions& opt, const std::string
                   (opt.purpose == 2 ? ", korekta" : ", złożenie po raz pierwszy"));
     out.push_back("Plik: " + file);
     out.push_back("Wierszy: " + std::to_string(rows.rows.size()));
+    const bool both = opt.variant == Variant::Kr;
+    // The rows, as the file has them.
+    out.push_back("");
+    out.push_back(leftPad("Lp", 6) + "  " + pad("Indeks", 9) + pad("Nazwa", 31) + leftPad("Amort.pod.", 14) +
+                  (both ? leftPad("Amort.rach.", 14) : std::string()) + "  Wykreśl.");
+    int lp = 0;
+    for (const Row& r : rows.rows) {
+        out.push_back(leftPad(std::to_string(++lp), 6) + "  " + pad(r.indeks, 9) + pad(r.name, 31) +
+                      leftPad(amount(r.tax.depreciation), 14) +
+                      (both ? leftPad(amount(r.book.depreciation), 14) : std::string()) +
+                      (r.disposed.empty() ? std::string() : "  " + r.disposed.dmy()));
+    }
     out.push_back("");
     out.push_back(pad("Ścieżka", 14) + leftPad("Wart.początk.", 16) + leftPad("Zmiany wart.", 16) +
                   leftPad("Amort. roku", 16) + leftPad("Umorz.narast.", 16));
-    const bool both = opt.variant == Variant::Kr;
     for (bool tax : {true, false}) {
         if (!tax && !both) break;
         const TrackTotals t = totals(rows.rows, tax);

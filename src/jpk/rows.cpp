@@ -176,6 +176,13 @@ Status collectRows(const Sources& src, int year, Variant variant, RowSet* out) {
                     warn(r.indeks, "brak numeru dokumentu wykreślenia: przyjęto " + r.disposalDoc);
                 }
             }
+            // The file takes percentages from 0 to 100 only: a rate outside
+            // them (written by another program) is refused, not altered.
+            for (const Track* t : {&r.tax, &r.book}) {
+                if (t->rate < Decimal() || t->rate > Decimal::fromInt(100))
+                    return Status::Invalid("Stawka " + t->rate.str(2) + " spoza 0-100 w kartotece " + r.indeks +
+                                           (t == &r.tax ? " (podatkowa)" : " (księgowa)"));
+            }
             rows.push_back({data, st.recno(), std::move(r)});
         }
         if (Status s = st.skip(1); !s.ok()) return s;

@@ -293,6 +293,18 @@ TEST_F(JpkRegister, SideTableFollowsIndexChangeAndDeletion) {
     EXPECT_TRUE(std::filesystem::exists(dir() + "/st_jpk.nt_"));
 }
 
+// A rate the file cannot carry (written by another program) refuses the
+// export, naming the asset, instead of a file the office would reject.
+TEST_F(JpkRegister, RateOutsideThePercentRangeIsRefused) {
+    build({asset("A", "20260105", "1000.00", "20"), asset("B", "20260105", "1000.00", "150.5")});
+    setToday("2026-12-31");
+    writeSettings(dir(), kCompany);
+    jpk::ExportResult r = exportTo(Variant::Pkpir, "p.xml");
+    EXPECT_FALSE(r.status.ok());
+    EXPECT_EQ(r.status.message(), "Stawka 150.50 spoza 0-100 w kartotece B (podatkowa)");
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/p.xml"));
+}
+
 // A data directory without the side table gets it, with its index, at the
 // first export; its layout is the store's descriptor.
 TEST_F(JpkRegister, SideTableIsCreatedWhenMissing) {
