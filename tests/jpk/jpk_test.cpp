@@ -293,6 +293,22 @@ TEST_F(JpkRegister, SideTableFollowsIndexChangeAndDeletion) {
     EXPECT_TRUE(std::filesystem::exists(dir() + "/st_jpk.nt_"));
 }
 
+// A natural person keeping the PKPIR or EWP: name, surname and birth date
+// instead of the full name.
+TEST_F(JpkRegister, NaturalPersonTaxpayerValidates) {
+    buildGolden();
+    writeSettings(dir(), "NIP=5260250274\nKodUrzedu=1471\nImiePierwsze=Józef\nNazwisko=Żółć-Kowalski\n"
+                         "DataUrodzenia=1970-02-28\nEmail=jozef@example.pl");
+    for (Variant v : {Variant::Pkpir, Variant::Ewp}) {
+        jpk::ExportResult r = exportTo(v, "person.xml");
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_TRUE(validates(r.file, false));
+        const std::string xml = readFile(r.file);
+        EXPECT_NE(xml.find("<etd:Nazwisko>Żółć-Kowalski</etd:Nazwisko>"), std::string::npos) << xml.substr(0, 1200);
+        EXPECT_EQ(xml.find("PelnaNazwa"), std::string::npos);
+    }
+}
+
 // A rate the file cannot carry (written by another program) refuses the
 // export, naming the asset, instead of a file the office would reject.
 TEST_F(JpkRegister, RateOutsideThePercentRangeIsRefused) {
