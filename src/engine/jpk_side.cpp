@@ -12,6 +12,9 @@ namespace st {
 namespace {
 
 constexpr int kIndexWidth = 8;
+// An asset has one record; a few more rounds allow for duplicates and for
+// records another station changes while we look.
+constexpr int kRounds = 100;
 
 std::string tablePath(const std::string& dir) { return (dir.empty() ? std::string(".") : dir) + "/st_jpk.dbf"; }
 std::string indexPath(const std::string& dir) { return (dir.empty() ? std::string(".") : dir) + "/st_jpk.ntx"; }
@@ -111,6 +114,12 @@ Status JpkSide::save(std::string_view indeks, const JpkData& data, int seconds) 
     if (Status s = seekFirst(key, &found); !s.ok()) return s;
     if (found) {
         if (Status s = lockWithin(*table_, seconds); !s.ok()) return s;
+        // The lock re-reads the record: another station may have moved it
+        // to another asset or deleted it meanwhile.
+        if (table_->deleted() || table_->str("INDEKS") != key) {
+            table_->unlock();
+            return Status::Busy("st_jpk: rekord zmieniony na innym stanowisku, sprobuj ponownie");
+        }
     } else {
         if (Status s = appendWithin(*table_, seconds); !s.ok()) return s;
         if (Status s = table_->put("INDEKS", key); !s.ok()) {
@@ -127,30 +136,40 @@ Status JpkSide::save(std::string_view indeks, const JpkData& data, int seconds) 
 Status JpkSide::rename(std::string_view oldIdx, std::string_view newIdx, int seconds) {
     const std::string from = fitText(oldIdx, kIndexWidth), to = fitText(newIdx, kIndexWidth);
     // Moving a record changes its place in the index: seek afresh after each.
-    for (;;) {
+    for (int round = 0; round < kRounds; ++round) {
         bool found = false;
         if (Status s = seekFirst(from, &found); !s.ok()) return s;
         if (!found || table_->str("INDEKS") != from) return Status::Ok();
         if (Status s = lockWithin(*table_, seconds); !s.ok()) return s;
+        if (table_->deleted() || table_->str("INDEKS") != from) {  // changed meanwhile: look again
+            table_->unlock();
+            continue;
+        }
         Status put = table_->put("INDEKS", to);
         Status unlocked = table_->unlock();
         if (!put.ok()) return put;
         if (!unlocked.ok()) return unlocked;
     }
+    return Status::Busy("st_jpk: rekordy zmieniane na innym stanowisku, sprobuj ponownie");
 }
 
 Status JpkSide::remove(std::string_view indeks, int seconds) {
     const std::string key = fitText(indeks, kIndexWidth);
-    for (;;) {
+    for (int round = 0; round < kRounds; ++round) {
         bool found = false;
         if (Status s = seekFirst(key, &found); !s.ok()) return s;
         if (!found || table_->str("INDEKS") != key) return Status::Ok();
         if (Status s = lockWithin(*table_, seconds); !s.ok()) return s;
+        if (table_->deleted() || table_->str("INDEKS") != key) {  // changed meanwhile: look again
+            table_->unlock();
+            continue;
+        }
         Status del = table_->deleteRecord();
         Status unlocked = table_->unlock();
         if (!del.ok()) return del;
         if (!unlocked.ok()) return unlocked;
     }
+    return Status::Busy("st_jpk: rekordy zmieniane na innym stanowisku, sprobuj ponownie");
 }
 
 Status carryJpkIndexChange(const std::string& dataDir, std::string_view oldIdx, std::string_view newIdx) {
