@@ -108,7 +108,9 @@ Status collectRows(const Sources& src, int year, Variant variant, RowSet* out) {
         const Date lt = st.date("DATA_LT");
         const std::string idxBytes = rtrim(st.str("INDEKS"));
         const bool inYear = !data.empty() && data <= last && (lt.empty() || lt >= first);
-        if (inYear && idxBytes.empty()) {
+        if (data.empty() && !idxBytes.empty()) {
+            warn(utf8Collapsed(src.codePage, idxBytes), "brak daty przyjęcia: pominięty");
+        } else if (inYear && idxBytes.empty()) {
             warn("#" + std::to_string(st.recno()), "kartoteka bez indeksu pominięta");
         } else if (inYear) {
             Row r;
