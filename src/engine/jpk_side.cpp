@@ -1,6 +1,6 @@
 #include "engine/jpk_side.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "base/text.h"
 #include "store/layouts.h"
@@ -20,8 +20,8 @@ std::string tablePath(const std::string& dir) { return (dir.empty() ? std::strin
 std::string indexPath(const std::string& dir) { return (dir.empty() ? std::string(".") : dir) + "/st_jpk.ntx"; }
 
 bool fileExists(const std::string& path) {
-    struct stat sb;
-    return ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 Status createTable(const std::string& path) {

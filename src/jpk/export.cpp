@@ -1,8 +1,7 @@
 #include "jpk/export.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 #include "base/text.h"
@@ -41,14 +40,13 @@ std::string companyName(const std::string& dir, const CodePage& cp) {
     return cp.toUtf8(rtrim(firma->str("NODB")));
 }
 
+// The directory of the file (JPK/ in the data directory by default).
 Status ensureDir(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos || slash == 0) return Status::Ok();
-    const std::string dir = file.substr(0, slash);
-    struct stat sb;
-    if (::stat(dir.c_str(), &sb) == 0) return Status::Ok();
-    if (Status s = ensureDir(dir); !s.ok()) return s;
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return Status::Io("Nie można utworzyć katalogu " + dir);
+    const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    if (dir.empty()) return Status::Ok();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return Status::Io("Nie można utworzyć katalogu " + dir.string() + ": " + ec.message());
     return Status::Ok();
 }
 
