@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/text.h"
 #include "base/ui.h"
 #include "platform/fs.h"
 #include "print/escp_copy.h"
@@ -22,13 +23,6 @@ std::string logoFile() {
     return static_cast<std::uint64_t>(sb.st_size) == kLogoBytes ? path : std::string();
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 }  // namespace
 
 std::string pdfDefaultName(std::string_view file) {
@@ -41,10 +35,7 @@ std::string pdfDefaultName(std::string_view file) {
 }
 
 std::string pdfFileName(std::string_view typed) {
-    auto b = typed.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    auto e = typed.find_last_not_of(' ');
-    std::string name(typed.substr(b, e - b + 1));
+    std::string name = trim(typed);
     for (char& c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';
     if (name == "." || name == "..") name = "_";
@@ -53,7 +44,7 @@ std::string pdfFileName(std::string_view typed) {
 
 bool pdfNeedsEscpCopy(std::string_view printer, std::string_view plik) {
     if (printer.substr(0, 7) == "PACKARD") return false;
-    const std::string u = upper(plik);
+    const std::string u = upperAscii(plik);
     return u.find("ROB\\") != std::string::npos || u.find("ROB/") != std::string::npos;
 }
 

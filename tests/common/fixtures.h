@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,22 @@ inline void fillRow(Table& t, const Row& row) {
             s = t.put(name, value);
         ASSERT_TRUE(s.ok()) << name << ": " << s.message();
     }
+}
+
+// The live records of a table as a sorted set of lines, every field's stored
+// text: what two runs that appended in another order must agree on.
+inline std::multiset<std::string> tableLines(const std::string& path) {
+    std::multiset<std::string> out;
+    std::unique_ptr<Table> t;
+    Status s = Table::open(path, OpenMode::Shared, &t);
+    EXPECT_TRUE(s.ok()) << path << ": " << s.message();
+    if (!s.ok()) return out;
+    for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1)) {
+        std::string line;
+        for (const FieldDef& f : t->fields()) line += t->str(f.name) + "|";
+        out.insert(line);
+    }
+    return out;
 }
 
 }  // namespace st::testkit

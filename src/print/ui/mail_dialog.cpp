@@ -5,6 +5,7 @@
 
 #include "context/app.h"
 #include "context/state.h"
+#include "base/text.h"
 #include "base/ui.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -18,13 +19,6 @@
 namespace st {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 // The address preset from the customer table in area 3.
 std::string presetAddress(App& app) {
@@ -43,10 +37,10 @@ std::string pdfName(const std::string& path) {
 
 }  // namespace
 
-bool mailAvailable(const ProgramState& state) { return !trimmed(state.M_SMTP).empty(); }
+bool mailAvailable(const ProgramState& state) { return !trim(state.M_SMTP).empty(); }
 
 std::string mailSenderAddress() {
-    std::string from = trimmed(GETCFGVALUE("MAIL_FROM").text);
+    std::string from = trim(GETCFGVALUE("MAIL_FROM").text);
     if (!from.empty()) return from;
     std::string user;
     if (const passwd* pw = ::getpwuid(::geteuid())) user = pw->pw_name;
@@ -73,13 +67,13 @@ MailOutcome mailPrintFile(App& app, const std::string& file, MailSender& sender)
         scr.showCursor(true);
         Form f(scr);
         f.sayGet(24, 0, "e_mail:", address, "@S30");
-        f.sayGet(24, 40, "tekst:", text, "@S32");
+        f.sayGet(24, 40, "tekst:", text, "@S33");  // 43 columns do not fit beside it
         r = f.read();
         scr.restore(rows);
     }
     if (r.escaped) return MailOutcome::Cancelled;
 
-    const std::string typed = trimmed(address);
+    const std::string typed = trim(address);
     if (typed.empty() || typed.find('@') == std::string::npos || !fs::FILE_X("E_POCZTA.TXT"))
         return MailOutcome::NotSent;
     MailMessage msg;
@@ -93,7 +87,7 @@ MailOutcome mailPrintFile(App& app, const std::string& file, MailSender& sender)
 
     msg.from = mailSenderAddress();
     msg.subject = "Dowod ...";
-    msg.body = scr.codePage().toUtf8(trimmed(text));
+    msg.body = scr.codePage().toUtf8(trim(text));
     msg.attachmentPath = pdf;
     msg.attachmentName = pdfName(pdf);
     msg.date = clock::now();
