@@ -3,15 +3,15 @@
 #include <string>
 
 #include "context/app.h"
-#include "context/state.h"
 #include "jpk/export.h"
 #include "platform/clock.h"
+#include "platform/mail.h"
 #include "platform/outfile.h"
 #include "platform/spooler.h"
+#include "print/statements.h"
 #include "print/target.h"
-#include "print/ui/print_ui.h"
+#include "print/ui/print_wiring.h"
 #include "print/ui/viewer.h"
-#include "screen/calculator_view.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "screen/window.h"
@@ -97,12 +97,12 @@ void JPK_EKSPORT(App& app) {
         ALERT(scr, "Plik JPK zapisany: " + r.file + ";Raportu nie udało się zapisać");
         return;
     }
-    ProgramState& s = app.state;
+    // The run's viewer: print, PDF (Alt+P) and mail of the report as of any statement.
     CupsSpooler spooler;
-    PrinterPlatform pf{spooler};
-    PrintUi ui{scr, PrintVars{s.M_DRUKARKA, s.M_LPT, s.PLIK, s.STACJA, s.M_SMTP}, pf, cp, {}};
-    ui.hooks.calculator = [&] { KALK(scr, s.LX_KALK, s.M_KALK); };
-    READTEXT(ui, report);
+    PrinterPlatform printers{spooler};
+    SmtpMailSender mailer;
+    PrintUi ui = printUiFor(app, printers, mailer);
+    VIEW_DRUK(ui, StatementTable{}, "", report);
 }
 
 }  // namespace st
