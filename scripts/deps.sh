@@ -12,6 +12,7 @@ PACKAGES=(
   poppler-utils qpdf
   libcurl4-openssl-dev
   python3-aiosmtpd
+  libxml2-dev libxml2-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

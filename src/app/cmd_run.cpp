@@ -8,6 +8,7 @@
 
 #include "context/app.h"
 #include "app/commands.h"
+#include "app/jpk_dialog.h"
 #include "app/startup.h"
 #include "assets/deletion_menu.h"
 #include "browser/browser.h"
@@ -82,6 +83,8 @@ int cmdRun(int argc, char** argv) {
         VIEW_DRUK(printUi, table, name, app.state.PLIK);
     };
     commands.reportMenu = [&reportDeps](App& a, Grid&) { DRUK_MENU(a, reportDeps); };
+    // Alt+J the JPK export of a year.
+    commands.jpkExport = [](App& a) { JPK_EKSPORT(a); };
     StationClaim claim;
     MAIN_ST(app, arg, claim, commands);
 

@@ -20,5 +20,8 @@ int cmdPrint(int argc, char** argv);
 int cmdView(int argc, char** argv);
 // `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
 int cmdPdf(int argc, char** argv);
+// `st jpk --year YYYY [--variant kr|pkpir|ewp] [--purpose 1|2] [--out FILE]`:
+// the statutory JPK file of the register of a year.
+int cmdJpk(int argc, char** argv);
 
 }  // namespace st

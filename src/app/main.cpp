@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "print") == 0) return st::cmdPrint(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "view") == 0) return st::cmdView(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "pdf") == 0) return st::cmdPdf(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "jpk") == 0) return st::cmdJpk(argc - 1, argv + 1);
     }
     return st::cmdRun(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "assets/asset_card.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,15 @@
 #include "assets/engine_adapter.h"
 #include "assets/form_support.h"
 #include "assets/groups.h"
+#include "assets/jpk_card.h"
 #include "engine/index_change.h"
 #include "assets/shares.h"
 #include "assets/year_card.h"
 #include "base/ui.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "screen/form.h"
+#include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "store/areas.h"
 #include "store/netuse.h"
@@ -158,6 +162,7 @@ FormResult drawAndRead(App& app, int mode) {
         f.sayGet(13, 1, "      (3)  :", a.M_UWAGI3);
     }
 
+    if (!display) scr.say(9, 62, "Alt+J - dane JPK", forms::kLabel);
     if (display) {
         FormResult r;
         r.escaped = true;
@@ -441,7 +446,19 @@ bool KARTOTEKAST(App& app, int mode) {
             loadEarliestYear(app);
             if (const Table* t = app.areas.at(area::ST)) seen = forms::fieldsImage(*t, kCardFields);
         }
-        FormResult r = drawAndRead(app, current);
+        // Alt+J: the asset's JPK data, for an asset already in the register.
+        FormResult r;
+        {
+            const bool stored = current == 2;
+            std::optional<HotKeyScope> jpkKey;
+            if (app.keyboard && current != 1)
+                jpkKey.emplace(*app.keyboard, key::AltJ, [&app, stored] {
+                    HotKeyOff off(*app.keyboard, key::AltJ);
+                    const Table* t = app.areas.at(area::ST);
+                    KARTOTEKAJPK(app, stored && t && !t->eof() ? t->str("INDEKS") : std::string());
+                });
+            r = drawAndRead(app, current);
+        }
         if (current == 1) return true;
         Table* st = app.areas.at(area::ST);
         if (current == 2 && (!st || st->eof())) return true;

@@ -104,6 +104,8 @@ bool KASUJ_ST(App& app) {
         app.ui.alert(busyText(*d.busy));
     } else if (!d.error.ok()) {
         app.ui.alert("Nie skasowano kartoteki:;" + d.error.message());
+    } else if (!d.jpkSide.ok()) {
+        app.ui.alert("Kartoteka skasowana, ale jej dane JPK zostaly:;" + d.jpkSide.message());
     }
     return d.deleted;
 }

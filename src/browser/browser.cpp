@@ -280,6 +280,10 @@ void Browser::commandKey(int key) {
         case key::AltK:
             if (commands_.calculator) commands_.calculator(app_);
             return;
+        case key::AltJ:
+            PODSWLIN(true);
+            if (commands_.jpkExport) commands_.jpkExport(app_);
+            return;
         case key::F8:
             PODSWLIN(true);
             if (commands_.liquidationMenu) commands_.liquidationMenu(app_, *grid_);

@@ -56,6 +56,7 @@ struct BrowserCommands {
     std::function<void(App&, Grid&)> liquidationMenu;  // F8: KASUJ_MENU
     std::function<void(App&, Grid&)> reportMenu;       // F9: DRUK_MENU
     std::function<void(App&)> calculator;              // Alt+K: KALK
+    std::function<void(App&)> jpkExport;               // Alt+J: the JPK file of a year
 };
 
 class Browser {

@@ -1,8 +1,11 @@
 #include "engine/deletion.h"
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "engine/jpk_side.h"
 #include "platform/fs.h"
 #include "store/areas.h"
 #include "store/netuse.h"
@@ -118,6 +121,9 @@ AssetDeletion deleteAsset(WorkAreas& areas, int seconds) {
         }
         releaseAll(marked);
         res.deleted = true;
+        // The asset's JPK data goes with it, so that a later asset under the
+        // same index does not inherit it.
+        res.jpkSide = carryJpkDeletion(std::filesystem::path(st->path()).parent_path().string(), indeks);
     }
     // The guard put `st` back on the deleted record: on to the next one.
     if (st->go(assetRec)) st->skip(1);
@@ -125,10 +131,12 @@ AssetDeletion deleteAsset(WorkAreas& areas, int seconds) {
 }
 
 Status setRegisterAside(const std::string& dir) {
+    std::vector<AsideFile> files(std::begin(kRegisterFiles), std::end(kRegisterFiles));
+    files.insert(files.end(), std::begin(kJpkSideFiles), std::end(kJpkSideFiles));
     // 1. No one else may have the register open: exclusive opens, held
     //    until the files have moved.
     std::vector<std::unique_ptr<Table>> held;
-    for (const AsideFile& f : kRegisterFiles) {
+    for (const AsideFile& f : files) {
         const std::string name(f.from);
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dbf") != 0) continue;
         const std::string path = fs::findIn(dir, name);
@@ -144,7 +152,7 @@ Status setRegisterAside(const std::string& dir) {
         std::string from, stage, to;
     };
     std::vector<Move> moved;
-    for (const AsideFile& f : kRegisterFiles) {
+    for (const AsideFile& f : files) {
         const std::string from = fs::findIn(dir, f.from);
         if (from.empty()) continue;
         const std::string to = fs::resolveIn(dir, f.to);

@@ -22,6 +22,7 @@ struct AssetDeletion {
     bool deleted = false;             // the asset and its year records are gone
     std::optional<BusyRecord> busy;   // nothing deleted: this record was busy
     Status error;                     // nothing deleted: a read or write failed
+    Status jpkSide;                   // deleted, but its record in st_jpk could not be removed
 };
 
 // Deletes the current asset of `st` (area 11) together with every year
@@ -58,6 +59,10 @@ inline constexpr AsideFile kRegisterFiles[] = {
     {"st.ntx", "st.nt_"},         {"st1.ntx", "st1.nt_"},       {"st2.ntx", "st2.nt_"},
     {"st_rok.ntx", "st_rok.nt_"}, {"st_rok_p.ntx", "st_rok_p.nt_"},
 };
+
+// The JPK side table goes aside with the register when it exists, so that
+// the assets of a new register do not inherit its records.
+inline constexpr AsideFile kJpkSideFiles[] = {{"st_jpk.dbf", "st_jpk.db_"}, {"st_jpk.ntx", "st_jpk.nt_"}};
 
 // The total deletion: sets the register of `dir` aside under the names
 // above, so the next start creates empty tables and builds fresh indexes.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "engine/depreciation.h"
 #include "engine/engine_internal.h"
+#include "engine/jpk_side.h"
 #include "store/areas.h"
 #include "store/table.h"
 
@@ -53,6 +54,13 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
     if (st) {
         if (st->indexCount() > 0) st->setOrder(1);
         st->goTop();
+    }
+    // The JPK side table follows the asset: a record busy elsewhere keeps the
+    // old index, as a busy record of the tables above; a failure of the
+    // files is recorded like theirs.
+    if (!engine::failed(ctx)) {
+        const Status side = carryJpkIndexChange(ctx.dataDir, oldIdx, newIdx);
+        if (!side.busy()) engine::fail(ctx, side);
     }
     areas.select(selected);
     if (callers) callers->go(callersRecord);

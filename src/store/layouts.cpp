@@ -179,6 +179,12 @@ std::string bookDescriptor() {
            "WARTOSC_KS,N, 12,  2";
 }
 
+std::string jpkDescriptor() {
+    return std::string(kTableJpk) +
+           ",INDEKS    ,C,  8,  0,KST       ,C, 12,  0,NABYCIE   ,C,  1,  0,DOK_PRZ   ,C, 40,  0,"
+           "WNIP      ,C,  1,  0,WYKRESL   ,C,  1,  0,DOK_WYK   ,C, 40,  0";
+}
+
 // ---- TWORZ ---------------------------------------------------------------
 
 namespace {

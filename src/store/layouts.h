@@ -58,6 +58,7 @@ constexpr const char* kTableRokP = "st_ROK_p";
 constexpr const char* kTableGroups = "st_grupy";
 constexpr const char* kTablePages = "strony";
 constexpr const char* kTableBook = "ksiega";
+constexpr const char* kTableJpk = "st_jpk";   // JPK data of the assets that st does not hold
 std::string noteTableName(int station);        // "rob\nk" + two digits
 std::string noteTotalsTableName(int station);  // "rob\nk" + two digits + "_"
 
@@ -70,6 +71,10 @@ std::string pagesDescriptor();
 std::string noteDescriptor(int station, bool withP5);
 std::string noteTotalsDescriptor(int station);
 std::string bookDescriptor();
+// The JPK side table, one record per asset, keyed on INDEKS (st_jpk.ntx, key
+// kKeyStByIndex): KST symbol, acquisition type, acceptance document, the
+// intangible flag, disposal reason and document.
+std::string jpkDescriptor();
 
 // Creates an empty table from a descriptor.  A scratch file "strukt" + two
 // digits (the station number, or the seconds of the clock when none is given)
