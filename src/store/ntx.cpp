@@ -335,7 +335,9 @@ Status Ntx::beginRead(bool lockFree) {
     inBracket_ = true;
     writing_ = false;
     lockFree_ = disturbed_ = false;
-    if (exclusive_) return Status::Ok();
+    // Held since the last bracket: nobody else changed the index, and the
+    // file's header does not show this handle's uncommitted changes.
+    if (exclusive_ || heldSinceLastBracket()) return Status::Ok();
     if (lockFree && hdrMap_ && !foreignWriter_) {
         uint16_t v;
         uint32_t r, f;
@@ -360,14 +362,14 @@ Status Ntx::beginRead(bool lockFree) {
         }
         // A change in progress (or an unusual header): the locked way.
     }
-    Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Shared);
+    Status st = takeLock(LockKind::Shared);
     if (!st) {
         inBracket_ = false;
         return st;
     }
     st = readHeader(false);
     if (!st) {
-        file_.unlock(lockoff::kIndex, 1);
+        dropLock();
         inBracket_ = false;
     }
     return st;
@@ -381,16 +383,91 @@ Status Ntx::beginWrite() {
     changed_ = false;
     sized_ = false;
     lockFree_ = disturbed_ = false;
-    if (exclusive_) return Status::Ok();
-    Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Exclusive);
+    if (exclusive_ || heldSinceLastBracket()) return Status::Ok();
+    Status st = takeLock(LockKind::Exclusive);
     if (!st) {
         inBracket_ = false;
         return st;
     }
     st = readHeader(false);
     if (!st) {
-        file_.unlock(lockoff::kIndex, 1);
+        dropLock();
         inBracket_ = false;
+    }
+    return st;
+}
+
+Status Ntx::takeLock(LockKind kind) {
+    if (!holdLock_) return file_.waitLock(lockoff::kIndex, 1, kind);
+    if (file_.holds(lockoff::kIndex)) return Status::Ok();
+    return file_.waitLock(lockoff::kIndex, 1, LockKind::Exclusive);
+}
+
+void Ntx::dropLock() {
+    if (!holdLock_) file_.unlock(lockoff::kIndex, 1);
+}
+
+bool Ntx::heldSinceLastBracket() const {
+    return holdLock_ && !exclusive_ && file_.holds(lockoff::kIndex);
+}
+
+Status Ntx::holdLock(bool on) {
+    holdLock_ = on;
+    if (on || inBracket_ || exclusive_) return Status::Ok();
+    Status st;
+    if (uncommitted_) {
+        uncommitted_ = false;
+        if (broken_.ok()) {
+            st = commit();
+        } else {
+            dropCache();
+            st = broken_;
+        }
+    }
+    file_.unlock(lockoff::kIndex, 1);
+    return st;
+}
+
+// Writes the changed pages: the counter odd, the pages, the root and free
+// pointers, the counter even (see ntx.h).  A failure leaves the handle broken.
+Status Ntx::commit() {
+    Status st;
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    // Odd: a change in progress (lock-free readers go to the lock).
+    if (!exclusive_ && (version_ & 1) == 0) {
+        st = writeHeaderWords(uint16_t(version_ + 1), false);
+        if (st) version_ = uint16_t(version_ + 1);
+    }
+    for (uint32_t off : dirty_) {
+        if (!st) break;
+        size_t idx = off / kPageSize;
+        if (idx >= pages_.size() || !pages_[idx]) continue;
+        Page* p = pages_[idx].get();
+        if (!p->dirty) continue;
+        st = file_.write(off, p->b, kPageSize);
+        if (!st) break;
+        p->dirty = false;
+    }
+    dirty_.clear();
+    if (st) {
+        // The next even value; pointers first, the counter last.
+        // (From an odd value, left by an older writer, the next even one.)
+        uint16_t next = uint16_t((version_ + 2) & ~1u);
+        if (exclusive_) {
+            uint8_t h[10];
+            bytes::put16(h, next);
+            bytes::put32(h + 2, root_);
+            bytes::put32(h + 6, free_);
+            st = file_.write(kVersion, h, sizeof h);
+        } else {
+            st = writeHeaderWords(next, true);
+        }
+        if (st) version_ = next;
+    }
+    if (!st) {
+        fail(st);
+        dropCache();
     }
     return st;
 }
@@ -418,45 +495,15 @@ Status Ntx::end() {
         dropCache();
         st = broken_;
     } else if (writing_ && changed_) {
-        std::sort(dirty_.begin(), dirty_.end());
-        dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-        // Odd: a change in progress (lock-free readers go to the lock).
-        if (!exclusive_ && (version_ & 1) == 0) {
-            st = writeHeaderWords(uint16_t(version_ + 1), false);
-            if (st) version_ = uint16_t(version_ + 1);
-        }
-        for (uint32_t off : dirty_) {
-            if (!st) break;
-            size_t idx = off / kPageSize;
-            if (idx >= pages_.size() || !pages_[idx]) continue;
-            Page* p = pages_[idx].get();
-            if (!p->dirty) continue;
-            st = file_.write(off, p->b, kPageSize);
-            if (!st) break;
-            p->dirty = false;
-        }
-        dirty_.clear();
-        if (st) {
-            // The next even value; pointers first, the counter last.
-            // (From an odd value, left by an older writer, the next even one.)
-            uint16_t next = uint16_t((version_ + 2) & ~1u);
-            if (exclusive_) {
-                uint8_t h[10];
-                bytes::put16(h, next);
-                bytes::put32(h + 2, root_);
-                bytes::put32(h + 6, free_);
-                st = file_.write(kVersion, h, sizeof h);
-            } else {
-                st = writeHeaderWords(next, true);
-            }
-            if (st) version_ = next;
-        }
-        if (!st) {
-            fail(st);
-            dropCache();
-        }
+        // While the lock is held between brackets nobody else can see or
+        // change the index: the changes are committed together when it is
+        // let go (holdLock(false)).
+        if (holdLock_ && !exclusive_)
+            uncommitted_ = true;
+        else
+            st = commit();
     }
-    if (!exclusive_) file_.unlock(lockoff::kIndex, 1);
+    if (!exclusive_) dropLock();
     inBracket_ = writing_ = changed_ = false;
     return st;
 }

@@ -155,7 +155,7 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
 
 void Table::close() {
     if (!impl_ || !impl_->isOpen) return;
-    impl_->lastError = impl_->flush();
+    impl_->lastError = impl_->keepingLocks ? keepLocks(false) : impl_->flush();
     impl_->indexes.clear();
     impl_->order = 0;
     impl_->file.close();
@@ -608,7 +608,7 @@ Status Table::attachIndex(const std::string& ntxPath) {
 
 void Table::closeIndexes() {
     auto& m = *impl_;
-    m.lastError = m.flush();
+    m.lastError = m.keepingLocks ? keepLocks(false) : m.flush();
     m.indexes.clear();
     m.order = 0;
     m.cursorKey.clear();

@@ -164,6 +164,17 @@ public:
     Status lockRecordKeepingOthers();
     Status appendBlank();
     Status unlock();
+    // For a long run of changes by a station that has the register to itself
+    // (the start-up pass): while on, the append lock and the index locks,
+    // once taken, stay taken between records, and an appended record needs
+    // no lock of its own; each record is still written whole, before its
+    // count, when it is left, and the index changes are written together
+    // when the locks go (record before keys).  Off writes the pending record,
+    // then the index changes, and lets the locks go; turning it off now and
+    // then lets other stations in (until then they see the indexes as they
+    // were).  close() and closeIndexes() turn it off.  No effect on an
+    // exclusive table.
+    Status keepLocks(bool on);
     bool isLocked() const;  // the current record is locked by this table
 
     // Indexes.  createIndex builds a new NTX file from every record (deleted

@@ -100,7 +100,7 @@ Status Table::appendFrom(Table& src) {
         if (!f) failed = f;
     });
     if (!st) return st;
-    if (!m.exclusive) m.file.unlockAllExcept(lockoff::kSentinel);
+    if (!m.exclusive) m.unlockRecords();
     m.moved();
     return failed;
 }

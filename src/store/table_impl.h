@@ -60,7 +60,9 @@ struct Table::Impl {
     bool dirty = false;          // rec differs from the file
     bool pendingAppend = false;  // exclusive: appended record not yet written
     bool pendingKeys = false;    // appended record whose keys are not yet in the indexes
-    bool appendLocked = false;   // shared: the append lock is held for the pending append
+    bool appendLocked = false;   // shared: the append lock is held (for the pending append,
+                                 // or kept between appends by keepLocks)
+    bool keepingLocks = false;   // keepLocks(true)
     uint32_t recovered = 0;      // complete records past the count the exclusive open took in
 
     // Read-ahead of consecutive records.
@@ -121,6 +123,9 @@ struct Table::Impl {
     void updateChunk(uint32_t r);
     Status flush();
     void releaseAppendLock();
+    // Releases the record locks but `keep` (and the sentinel, and the append
+    // lock while keepLocks holds it).
+    void unlockRecords(off_t keep = -1);
 
     bool holdsRecord() const;
     Status writable(const char* what);

@@ -110,13 +110,19 @@ Status Table::Impl::flush() {
 }
 
 void Table::Impl::releaseAppendLock() {
-    if (!appendLocked) return;
+    if (!appendLocked || keepingLocks) return;
     file.unlock(lockoff::kAppend, 1);
     appendLocked = false;
 }
 
+void Table::Impl::unlockRecords(off_t keep) {
+    file.unlockAllExcept(lockoff::kSentinel, keep, appendLocked && keepingLocks ? lockoff::kAppend : -1);
+}
+
 bool Table::Impl::holdsRecord() const {
-    return exclusive || file.holds(lockoff::record(recno));
+    // A record being appended under the append lock is this station's alone:
+    // nobody else can reach a record past the count.
+    return exclusive || (pendingAppend && appendLocked) || file.holds(lockoff::record(recno));
 }
 
 Status Table::Impl::writable(const char* what) {
@@ -153,23 +159,28 @@ Status Table::Impl::append(const char* image) {
         pendingKeys = true;
         return Status::Ok();
     }
-    st = file.tryLock(lockoff::kAppend, 1, LockKind::Exclusive);
-    if (!st) return st.busy() ? Status::Busy(path + ": another user is adding a record") : st;
+    // Kept between appends by keepLocks, the append lock is taken once.
+    if (!appendLocked) {
+        st = file.tryLock(lockoff::kAppend, 1, LockKind::Exclusive);
+        if (!st) return st.busy() ? Status::Busy(path + ": another user is adding a record") : st;
+        appendLocked = true;
+    }
     uint32_t r = 0;
     st = refreshCount();
     if (st && count >= dbf::kMaxRecords) st = Status::NoSpace(path + ": table is full");
+    // The new record is this station's through the append lock (holdsRecord);
+    // its own lock is taken only for callers that do not keep the locks.
     if (st) {
         r = count + 1;
-        st = file.tryLock(lockoff::record(r), 1, LockKind::Exclusive);
+        if (!keepingLocks) st = file.tryLock(lockoff::record(r), 1, LockKind::Exclusive);
     }
     if (!st) {
-        file.unlock(lockoff::kAppend, 1);
+        releaseAppendLock();
         return st;
     }
     // Keep the new record's lock and the append lock (until the record
     // is written), drop any other.
     file.unlockAllExcept(lockoff::kSentinel, lockoff::record(r), lockoff::kAppend);
-    appendLocked = true;
     count = r;
     dropChunk();
     recno = r;
@@ -284,7 +295,7 @@ Status lockCurrent(Table::Impl& m, bool keepOthers) {
     if (!st) return st;
     if (m.exclusive) return Status::Ok();
     off_t mine = lockoff::record(m.recno);
-    if (!keepOthers) m.file.unlockAllExcept(lockoff::kSentinel, mine);
+    if (!keepOthers) m.unlockRecords(mine);
     st = m.file.tryLock(mine, 1, LockKind::Exclusive);
     if (!st)
         return st.busy() ? Status::Busy(m.path + ": record " + std::to_string(m.recno) + " is locked by another user")
@@ -318,7 +329,23 @@ Status Table::unlock() {
     auto& m = *impl_;
     if (!m.isOpen) return Status::Ok();
     Status st = m.flush();
-    if (!m.exclusive) m.file.unlockAllExcept(lockoff::kSentinel);
+    if (!m.exclusive) m.unlockRecords();
+    return st;
+}
+
+Status Table::keepLocks(bool on) {
+    auto& m = *impl_;
+    if (!m.isOpen || m.exclusive || m.keepingLocks == on) return Status::Ok();
+    // The pending record first, then the index changes kept since the locks
+    // were taken: record before keys.
+    Status st;
+    if (!on) st = m.flush();
+    m.keepingLocks = on;
+    for (auto& ix : m.indexes) {
+        Status s = ix.ntx->holdLock(on);
+        if (st.ok()) st = s;
+    }
+    if (!on) m.releaseAppendLock();
     return st;
 }
 
