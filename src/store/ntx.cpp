@@ -326,6 +326,7 @@ Status Ntx::readHeader(bool initial) {
 void Ntx::dropCache() {
     pages_.clear();
     dirty_.clear();
+    hintPage_ = 0;
 }
 
 // ---------------------------------------------------------------- brackets
@@ -726,6 +727,7 @@ Status Ntx::last(Pos* out) {
 
 Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
     out->valid = false;
+    hintPage_ = 0;
     const uint8_t* best = nullptr;
     uint32_t off = root_;
     for (int depth = 0;; ++depth) {
@@ -735,7 +737,13 @@ Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
         if (!st) return st;
         int i = search(p->b, key, rec);
         if (i < n(p->b)) best = item(p->b, i);
-        if (isLeaf(p->b)) break;
+        if (isLeaf(p->b)) {
+            if (i < n(p->b)) {
+                hintPage_ = off;
+                hintSlot_ = i;
+            }
+            break;
+        }
         if (i < n(p->b) && cmp(item(p->b, i), key, rec) == 0) break;  // exact hit
         off = left(p->b, i);
     }
@@ -745,6 +753,24 @@ Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
         out->key.assign(reinterpret_cast<const char*>(best + kKeyBytes), size_t(keySize_));
     }
     return Status::Ok();
+}
+
+Status Ntx::after(const char* key, uint32_t rec, Pos* out) {
+    // The entry stepped from is, as a rule, the one the last look-up found in
+    // a leaf (cached, so as current as any page of this bracket): when it is
+    // still there and not the leaf's last, its successor is the next item.
+    const size_t idx = hintPage_ / kPageSize;
+    if (hintPage_ != 0 && idx < pages_.size() && pages_[idx] && !pages_[idx]->freed) {
+        const uint8_t* b = pages_[idx]->b;
+        if (isLeaf(b) && hintSlot_ + 1 < n(b) && cmp(item(b, hintSlot_), key, rec) == 0) {
+            const uint8_t* it = item(b, ++hintSlot_);
+            out->valid = true;
+            out->rec = bytes::get32(it + kRecno);
+            out->key.assign(reinterpret_cast<const char*>(it + kKeyBytes), size_t(keySize_));
+            return Status::Ok();
+        }
+    }
+    return lowerBound(key, rec + 1, out);
 }
 
 Status Ntx::before(const char* key, uint32_t rec, Pos* out) {

@@ -166,6 +166,7 @@ public:
     Status first(Pos* out);
     Status last(Pos* out);
     Status lowerBound(const char* key, uint32_t rec, Pos* out);  // first >= (key, rec)
+    Status after(const char* key, uint32_t rec, Pos* out);       // first > (key, rec): a step
     Status before(const char* key, uint32_t rec, Pos* out);      // last < (key, rec)
     Status insert(const char* key, uint32_t rec);
     Status remove(const char* key, uint32_t rec, bool* removed = nullptr);
@@ -240,6 +241,10 @@ private:
     Status takeLock(LockKind kind);  // the index lock for a locked bracket
     void dropLock();                  // ... and its release after it
     bool holdLock_ = false;     // holdLock(true)
+    // Where the last lowerBound found its entry in a leaf (0: not in a
+    // leaf), for after(): a step to the next entry without a descent.
+    uint32_t hintPage_ = 0;
+    int hintSlot_ = 0;
     bool uncommitted_ = false;  // changes of held brackets not yet written
     bool lockFree_ = false, disturbed_ = false;
     bool sized_ = false;  // the file's size was asked in this write bracket

@@ -382,7 +382,7 @@ Status Table::Impl::visibleForward(bool* ok, std::string_view prefix, bool match
             return Status::Ok();
         }
         std::string k = pos.key;
-        st = x.lowerBound(k.data(), pos.rec + 1, &pos);
+        st = x.after(k.data(), pos.rec, &pos);
         if (!st) return st;
     }
 }
@@ -541,7 +541,7 @@ Status Table::Impl::stepForward() {
     bool ok = false;
     Status st = indexRead(x, [&] {
         ok = false;
-        Status s = x.lowerBound(fromKey.data(), fromRec + 1, &pos);
+        Status s = x.after(fromKey.data(), fromRec, &pos);
         if (s) s = visibleForward(&ok);
         return s;
     });
