@@ -1,15 +1,17 @@
-// Start-up recalculation throughput: a generated register of N assets (10 000
-// by default) acquired over 1995-2025 with mixed methods and rates, then
-// `st recalc` twice in its directory: first with no year records (every year
-// of every asset is created, in both year tables for assets with a separate
-// tax schedule), then again with all years present.  Prints the time and the
-// assets per second of both runs, and whether the second run left the year
-// tables byte for byte as they were.
+// Start-up recalculation throughput: a generated register of N assets
+// acquired over 1995-2025 with mixed methods and rates, then `st recalc`
+// twice in its directory: first with no year records (every year of every
+// asset is created, in both year tables for assets with a separate tax
+// schedule), then again with all years present (the steady start-up pass).
+// Prints the time and the assets per second of both runs, the processor
+// time (user + system) that the figures are compared by, and whether the
+// second run left the year tables byte for byte as they were.  Runs 10 000
+// and 50 000 assets unless sizes are given.
 //
-//   bench_recalc_bench [assets] [directory]
+//   bench_recalc_bench [--dir directory] [assets ...]
 //
-// The directory (a fresh temporary one by default) is left in place when
-// given, removed otherwise.
+// The directory (a fresh temporary one per size by default) is left in place
+// when given (one size only), removed otherwise.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "platform/clock.h"
@@ -86,6 +89,7 @@ double cpuSeconds() {
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// The processor seconds of one `st recalc`; -1 when it failed.
 double timedRecalc(const char* label, int count) {
     char arg0[] = "recalc";
     char* argv[] = {arg0, nullptr};
@@ -96,40 +100,74 @@ double timedRecalc(const char* label, int count) {
     const double secs = clock::monotonicSeconds() - start, cpu = cpuSeconds() - cpuStart;
     std::printf("%s: exit %d, %.2f s elapsed, %.0f assets/s (processor time %.2f s, %.0f assets/s)\n", label, rc,
                 secs, count / secs, cpu, count / cpu);
-    return rc == 0 ? secs : -1;
+    return rc == 0 ? cpu : -1;
+}
+
+
+struct Result {
+    int count = 0;
+    double firstCpu = -1, steadyCpu = -1;
+    bool ok = false;
+};
+
+Result runOne(int count, const std::filesystem::path& dir) {
+    Result r;
+    r.count = count;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::printf("register of %d assets in %s, today 2025-06-30\n", count, dir.c_str());
+    if (!generate(count)) {
+        std::fprintf(stderr, "could not generate the register\n");
+        std::filesystem::current_path(old);
+        return r;
+    }
+    r.firstCpu = timedRecalc("first run (no year records)", count);
+    const std::string book = readBytes("st_rok.dbf"), tax = readBytes("st_rok_p.dbf");
+    r.steadyCpu = timedRecalc("second run (all years present)", count);
+    const bool same = readBytes("st_rok.dbf") == book && readBytes("st_rok_p.dbf") == tax;
+    std::printf("year tables after the second run: %s (%zu and %zu bytes)\n", same ? "unchanged" : "CHANGED",
+                book.size(), tax.size());
+    std::filesystem::current_path(old);
+    r.ok = r.firstCpu >= 0 && r.steadyCpu >= 0 && same;
+    return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    std::filesystem::path dir;
-    const bool keep = argc > 2;
-    if (keep) {
-        dir = argv[2];
-        std::filesystem::create_directories(dir);
-    } else {
-        char tmpl[] = "/tmp/st-recalc-bench-XXXXXX";
-        if (!::mkdtemp(tmpl)) return 1;
-        dir = tmpl;
+    std::filesystem::path given;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--dir" && i + 1 < argc)
+            given = argv[++i];
+        else
+            counts.push_back(std::atoi(argv[i]));
     }
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    if (counts.empty()) counts = {10000, 50000};
+    if (!given.empty() && counts.size() > 1) {
+        std::fprintf(stderr, "--dir takes one size only\n");
+        return 2;
+    }
     ::setenv("ST_TODAY", "2025-06-30", 1);
 
-    std::printf("register of %d assets in %s, today 2025-06-30\n", count, dir.c_str());
-    if (!generate(count)) {
-        std::fprintf(stderr, "could not generate the register\n");
-        return 1;
+    std::vector<Result> results;
+    for (int count : counts) {
+        std::filesystem::path dir = given;
+        if (given.empty()) {
+            char tmpl[] = "/tmp/st-recalc-bench-XXXXXX";
+            if (!::mkdtemp(tmpl)) return 1;
+            dir = tmpl;
+        } else {
+            std::filesystem::create_directories(dir);
+        }
+        results.push_back(runOne(count, dir));
+        if (given.empty()) std::filesystem::remove_all(dir);
     }
-    const double first = timedRecalc("first run (no year records)", count);
-    const std::string book = readBytes("st_rok.dbf"), tax = readBytes("st_rok_p.dbf");
-    const double second = timedRecalc("second run (all years present)", count);
-    const bool same = readBytes("st_rok.dbf") == book && readBytes("st_rok_p.dbf") == tax;
-    std::printf("year tables after the second run: %s (%zu and %zu bytes)\n", same ? "unchanged" : "CHANGED",
-                book.size(), tax.size());
-
-    std::filesystem::current_path(old);
-    if (!keep) std::filesystem::remove_all(dir);
-    return first > 0 && second > 0 && same ? 0 : 1;
+    std::printf("\n%10s %18s %18s\n", "assets", "first pass cpu s", "steady pass cpu s");
+    bool ok = true;
+    for (const Result& r : results) {
+        std::printf("%10d %18.2f %18.2f%s\n", r.count, r.firstCpu, r.steadyCpu, r.ok ? "" : "  FAILED");
+        ok = ok && r.ok;
+    }
+    return ok ? 0 : 1;
 }

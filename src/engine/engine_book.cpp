@@ -113,26 +113,28 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
     Decimal standingDecember = rok.num("UM_12");
 
     // The years of a liquidated asset are kept by the liquidation.
+    YearWalk walk(ctx, rok, a.indeks, hasYears, &ctx.stats.bookYearsCreated);
     for (int y = a.acqYear; !liquidated && y <= ctx.today.y; ++y) {
         // A negative December in the previous year's record asks for this
         // year to be recomputed.
         bool przelicz = standingDecember < kZero;
-        const YearAt at = findOrAppendYear(ctx, rok, a.indeks, y, hasYears, &ctx.stats.bookYearsCreated);
+        const YearAt at = walk.find(y);
         if (at == YearAt::Failed) return;
         if (at != YearAt::Existing) standingDecember = kZero;  // the table is past its end
         if (at == YearAt::Skipped) continue;
         const bool created = at == YearAt::Created;
-        const YearRow before = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
+        // The year as read; computed in place below.
+        YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
         if (created)
             przelicz = true;
         else if (keep && st.num("WARTOSC_KS") >= kZero)
             przelicz = false;
-        else if (before.UM_RO == kZero)
+        else if (r.UM_RO == kZero)
             przelicz = true;
         // A fully depreciated asset that received an increase keeps its months.
-        if (przelicz && before.WI_BO == before.UM_BO && before.WI_BO > kZero && before.WI_ZW > kZero)
+        if (przelicz && r.WI_BO == r.UM_BO && r.WI_BO > kZero && r.WI_ZW > kZero)
             przelicz = false;
-        if (before.UM[12] < kZero) przelicz = true;
+        if (r.UM[12] < kZero) przelicz = true;
 
         YearJob job;
         job.side = Side::Book;
@@ -144,10 +146,11 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         job.carriedGross = carriedGross;
         job.carriedDepr = carriedDepr;
         job.przelicz = przelicz;
-        YearRow r;
-        if (!computeAndStoreYear(ctx, rok, job, before, r)) {
-            if (failed(ctx)) return;
-            standingDecember = before.UM[12];
+        const Decimal storedDecember = r.UM[12];
+        const bool stored = computeAndStoreYear(ctx, rok, job, r);
+        if (failed(ctx) || (at == YearAt::Existing && !walk.next(y < ctx.today.y))) return;
+        if (!stored) {
+            standingDecember = storedDecember;
             continue;
         }
         carriedGross = r.WI_BZ;

@@ -5,9 +5,12 @@
 namespace st::engine {
 
 std::string yearText(int y) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d", y);
-    return buf;
+    if (y < 0 || y > 9999) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d", y);
+        return buf;
+    }
+    return {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
 }
 
 std::string monthText(int m) {
@@ -80,9 +83,10 @@ const char* monthField(int m) { return kYearFields[monthId(m)]; }
 YearLayout YearLayout::of(const Table& t) {
     YearLayout l;
     for (int id = 0; id < F_COUNT; ++id) {
-        const FieldDef* f = t.field(kYearFields[id]);
+        const int i = t.fieldIndex(kYearFields[id]);
+        const FieldDef* f = i >= 0 ? &t.fields()[size_t(i)] : nullptr;
         l.num[size_t(id)] = f && f->type == 'N' ? f : nullptr;
-        l.pos[size_t(id)] = t.fieldIndex(kYearFields[id]);
+        l.pos[size_t(id)] = i;
     }
     l.zwData = t.fieldIndex("WI_ZW_DATA");
     l.zwNrd = t.fieldIndex("WI_ZW_NRD");
@@ -92,9 +96,9 @@ YearLayout YearLayout::of(const Table& t) {
     l.blokadaPos = t.fieldIndex("BLOKADA");
     l.xxXxPos = t.fieldIndex("XX_XX");
     l.wiZw2 = l.num[F_WI_ZW2] != nullptr;
-    l.wiZw2Dat = t.hasField("WI_ZW2_DAT");
-    l.blokada = t.hasField("BLOKADA");
-    l.xxXx = t.hasField("XX_XX");
+    l.wiZw2Dat = l.zw2Dat >= 0;
+    l.blokada = l.blokadaPos >= 0;
+    l.xxXx = l.xxXxPos >= 0;
     return l;
 }
 
@@ -245,19 +249,23 @@ Decimal YearRow::monthSum() const {
 
 AssetInfo AssetInfo::load(const Table& st) {
     AssetInfo a;
-    a.indeks = st.str("INDEKS");
-    a.data = st.date("DATA");
-    a.dataPz = st.date("DATA_PZ");
-    if (st.hasField("DATA_OD")) a.dataOd = st.date("DATA_OD");
-    if (st.hasField("DATA_LT")) a.dataLt = st.date("DATA_LT");
-    a.cena = st.num("CENA");
-    a.podstawa = st.num("PODSTAWA");
-    a.amo = st.num("AMO");
-    a.metoda = st.str("METODA");
-    a.rdNrd = st.str("RD_NRD");
-    if (st.hasField("PODSTAWA_P")) a.podstawaP = st.num("PODSTAWA_P");
-    if (st.hasField("AMO_P")) a.amoP = st.num("AMO_P");
-    if (st.hasField("METODA_P")) a.metodaP = st.str("METODA_P");
+    // Each field looked up once; a field the table lacks reads blank.
+    auto date = [&](const char* f) { return st.dateAt(st.fieldIndex(f)); };
+    auto num = [&](const char* f) { return st.numAt(st.fieldIndex(f)); };
+    auto text = [&](const char* f) { return std::string(st.raw(st.fieldIndex(f))); };
+    a.indeks = text("INDEKS");
+    a.data = date("DATA");
+    a.dataPz = date("DATA_PZ");
+    a.dataOd = date("DATA_OD");
+    a.dataLt = date("DATA_LT");
+    a.cena = num("CENA");
+    a.podstawa = num("PODSTAWA");
+    a.amo = num("AMO");
+    a.metoda = text("METODA");
+    a.rdNrd = text("RD_NRD");
+    a.podstawaP = num("PODSTAWA_P");
+    a.amoP = num("AMO_P");
+    a.metodaP = text("METODA_P");
     if (a.data.empty()) return a;
     a.acqYear = a.data.y;
     a.acqMonth = a.data.m;
@@ -357,6 +365,21 @@ YearAt findOrAppendYear(EngineContext& ctx, Table& rok, const std::string& indek
     return YearAt::Created;
 }
 
+YearAt YearWalk::find(int year) {
+    if (standing_ && !rok_.eof() && rok_.raw(indeksPos_) == indeks_ && rok_.raw(rokPos_) == yearText(year))
+        return YearAt::Existing;
+    standing_ = false;
+    return findOrAppendYear(ctx_, rok_, indeks_, year, hasYears_, created_);
+}
+
+bool YearWalk::next(bool more) {
+    standing_ = false;
+    if (!more) return true;
+    if (fail(ctx_, rok_.skip(1))) return false;
+    standing_ = true;
+    return true;
+}
+
 namespace {
 
 // The trace note of the first month an increase took effect: "06: 12000.00"
@@ -368,10 +391,9 @@ std::string increaseNote(int month, Decimal change) {
 
 }  // namespace
 
-bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, const YearRow& before, YearRow& r) {
+bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, YearRow& r) {
     const YearLayout& lay = *job.layout;
     const bool przelicz = job.przelicz;
-    r = before;
     computeYear(job, r);
     if (job.created) {
         r.write(rok, lay);

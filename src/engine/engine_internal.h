@@ -204,12 +204,38 @@ struct YearJob {
 };
 void computeYear(YearJob& job, YearRow& r);
 
-// Computes the year from its record as read (`before`) and stores it: a record
-// appended in this run at once (it is locked since its append), an existing one
-// only when something changes, locked for 10 seconds and computed again from
-// what is read under the lock.  False when that lock is not had: the year is
-// then left as stored.  `r` is the year as computed.
-bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, const YearRow& before, YearRow& r);
+// Computes the year from its record as read (`r`, which becomes the year as
+// computed) and stores it: a record appended in this run at once (it is
+// locked since its append), an existing one only when something changes,
+// locked for 10 seconds and computed again from what is read under the lock.
+// False when that lock is not had: the year is then left as stored.
+bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, YearRow& r);
+
+// The year records of one asset, visited year by year from the first.  An
+// asset's years lie next to each other in "indeks+rok" order, so after a year
+// the next record is, as a rule, the next year's: it is taken as it stands,
+// and only a year that is not there is looked up (findOrAppendYear).
+class YearWalk {
+public:
+    // `standing`: the table stands on the asset's first year record not
+    // earlier than the first year (deleteYearsBefore answered true).
+    YearWalk(EngineContext& ctx, Table& rok, const std::string& indeks, bool standing, long* created)
+        : ctx_(ctx), rok_(rok), indeks_(indeks), hasYears_(standing), standing_(standing), created_(created),
+          indeksPos_(rok.fieldIndex("INDEKS")), rokPos_(rok.fieldIndex("ROK")) {}
+    // The record of `year`, as findOrAppendYear answers.
+    YearAt find(int year);
+    // After an existing year: steps to the next record when `more` years
+    // follow.  False on a failure (recorded in ctx).
+    bool next(bool more);
+
+private:
+    EngineContext& ctx_;
+    Table& rok_;
+    const std::string& indeks_;
+    bool hasYears_, standing_;
+    long* created_;
+    int indeksPos_, rokPos_;
+};
 
 Table* areaTable(EngineContext& ctx, int area);
 

@@ -80,18 +80,20 @@ void engine::taxYears(EngineContext& ctx) {
     // Once a year has been recomputed, every later year is recomputed too.
     bool przelicz = false;
 
+    YearWalk walk(ctx, rok, a.indeks, hasYears, &ctx.stats.taxYearsCreated);
     for (int y = a.acqYear; y <= ctx.today.y; ++y) {
         if (!a.dataLt.empty()) {
             ST_L_POD(ctx);
             break;
         }
-        const YearAt at = findOrAppendYear(ctx, rok, a.indeks, y, hasYears, &ctx.stats.taxYearsCreated);
+        const YearAt at = walk.find(y);
         if (at == YearAt::Failed) return;
         if (at == YearAt::Skipped) continue;
         const bool created = at == YearAt::Created;
-        const YearRow before = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
+        // The year as read; computed in place below.
+        YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
         // A fully depreciated asset that received an increase keeps its months.
-        if (przelicz && before.WI_BO == before.UM_BO && before.WI_BO > kZero && before.WI_ZW > kZero)
+        if (przelicz && r.WI_BO == r.UM_BO && r.WI_BO > kZero && r.WI_ZW > kZero)
             przelicz = false;
 
         YearJob job;
@@ -104,11 +106,9 @@ void engine::taxYears(EngineContext& ctx) {
         job.carriedGross = carriedGross;
         job.carriedDepr = carriedDepr;
         job.przelicz = przelicz;
-        YearRow r;
-        if (!computeAndStoreYear(ctx, rok, job, before, r)) {
-            if (failed(ctx)) return;
-            continue;
-        }
+        const bool stored = computeAndStoreYear(ctx, rok, job, r);
+        if (failed(ctx) || (at == YearAt::Existing && !walk.next(y < ctx.today.y))) return;
+        if (!stored) continue;
         przelicz = job.przelicz;
         carriedGross = r.WI_BZ;
         carriedDepr = r.UM_BZ;

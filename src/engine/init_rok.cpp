@@ -104,6 +104,35 @@ void deleteBlankYears(EngineContext& ctx, Table& rok) {
     }
 }
 
+// The pass has the register to itself (it runs only then): the year tables
+// keep their append lock and index locks from one record to the next, and let
+// them go after every block of assets, so that a station starting meanwhile
+// waits at most one block.  Every record is still written whole, before its
+// count and its keys.
+class KeptLocks {
+public:
+    static constexpr long kBlock = 200;  // assets
+    explicit KeptLocks(EngineContext& ctx) : ctx_(ctx) { set(true); }
+    ~KeptLocks() { release(); }
+    void nextBlock() {
+        release();
+        set(true);
+    }
+    // Writes what is pending and lets the locks go; a failure is recorded.
+    void release() {
+        if (on_) set(false);
+    }
+
+private:
+    void set(bool on) {
+        on_ = on;
+        for (int a : {area::ROK, area::ROK_P})
+            if (Table* t = areaTable(ctx_, a)) fail(ctx_, t->keepLocks(on));
+    }
+    EngineContext& ctx_;
+    bool on_ = false;
+};
+
 }  // namespace
 
 bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progress) {
@@ -119,8 +148,13 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     const long total = long(st->recCount());
     long done = 0;
     if (progress && total > 0) progress(0, total);
+    KeptLocks locks(ctx);
     for (Status moved = st->goTop(); !fail(ctx, moved) && !st->eof(); moved = st->skip(1)) {
-        if (progress && ++done % 200 == 0) progress(done, total);
+        if (++done % KeptLocks::kBlock == 0) {
+            if (progress) progress(done, total);
+            locks.nextBlock();
+            if (failed(ctx)) break;
+        }
         if (blank(st->str("INDEKS")) && st->date("DATA").empty()) {
             // An empty card: removed without being computed.
             if (had(ctx, ctx.recLock(*st, 10))) {
@@ -143,6 +177,7 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
         taxYears(ctx);
         if (failed(ctx)) break;
     }
+    locks.release();
     if (progress && total > 0 && !failed(ctx)) progress(total, total);
     return !failed(ctx);
 }

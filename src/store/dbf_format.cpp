@@ -425,4 +425,56 @@ Status encodeText(char* p, const FieldDef& f, std::string_view text) {
     return Status::Invalid("field " + f.name + ": unknown type");
 }
 
+// ---------------------------------------------------------------- field names
+
+// Upper-cased name bytes, blanks around cut, in two words; false when the
+// name is empty or longer than 10 bytes.
+bool FieldNames::pack(std::string_view name, uint64_t* a, uint64_t* b) {
+    size_t s = 0, e = name.size();
+    if (e == 0 || e > 10 || name[0] == ' ' || name[e - 1] == ' ') {
+        while (s < e && name[s] == ' ') ++s;
+        while (e > s && name[e - 1] == ' ') --e;
+        if (e == s || e - s > 10) return false;
+    }
+    unsigned char buf[16] = {0};
+    std::memcpy(buf, name.data() + s, e - s);
+    uint64_t w[2];
+    std::memcpy(w, buf, 16);
+    for (uint64_t& x : w) {
+        // Lower-case ASCII letters to upper case, eight at a time.
+        const uint64_t hi = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+        uint64_t ge_a = (x | hi) - ones * 'a';          // high bit: byte >= 'a'
+        uint64_t gt_z = (x | hi) - ones * ('z' + 1);    // high bit: byte > 'z'
+        uint64_t lower = ge_a & ~gt_z & ~x & hi;         // ASCII bytes in a..z
+        x -= lower >> 2;                                 // minus 0x20
+    }
+    *a = w[0];
+    *b = w[1];
+    return true;
+}
+
+size_t FieldNames::hash(uint64_t a, uint64_t b) {
+    return size_t(((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full)) >> 55) & (kSlots - 1);
+}
+
+void FieldNames::add(std::string_view name, int index) {
+    uint64_t a, b;
+    if (!pack(name, &a, &b)) return;
+    for (size_t h = hash(a, b);; h = (h + 1) & (kSlots - 1))
+        if (slots_[h].index < 0) {
+            slots_[h] = {a, b, index};
+            return;
+        }
+}
+
+int FieldNames::lookup(std::string_view name) const {
+    uint64_t a, b;
+    if (!pack(name, &a, &b)) return -1;
+    for (size_t h = hash(a, b);; h = (h + 1) & (kSlots - 1)) {
+        const Slot& n = slots_[h];
+        if (n.index < 0) return -1;
+        if (n.a == a && n.b == b) return n.index;
+    }
+}
+
 }  // namespace st::dbf

@@ -118,4 +118,23 @@ bool decodeLogical(char c);
 // value of that type or a number does not fit.
 Status encodeText(char* p, const FieldDef& f, std::string_view text);
 
+// The field names of a layout (at most 10 bytes each, packed into two words,
+// matched without regard to ASCII case) in an open-addressing table: a name
+// is looked up on every field access by name.
+class FieldNames {
+public:
+    void add(std::string_view name, int index);
+    int lookup(std::string_view name) const;  // -1 when absent
+
+private:
+    struct Slot {
+        uint64_t a = 0, b = 0;
+        int index = -1;
+    };
+    static constexpr size_t kSlots = 512;
+    static bool pack(std::string_view name, uint64_t* a, uint64_t* b);
+    static size_t hash(uint64_t a, uint64_t b);
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
 }  // namespace st::dbf

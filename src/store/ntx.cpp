@@ -326,6 +326,7 @@ Status Ntx::readHeader(bool initial) {
 void Ntx::dropCache() {
     pages_.clear();
     dirty_.clear();
+    hintPage_ = 0;
 }
 
 // ---------------------------------------------------------------- brackets
@@ -335,7 +336,9 @@ Status Ntx::beginRead(bool lockFree) {
     inBracket_ = true;
     writing_ = false;
     lockFree_ = disturbed_ = false;
-    if (exclusive_) return Status::Ok();
+    // Held since the last bracket: nobody else changed the index, and the
+    // file's header does not show this handle's uncommitted changes.
+    if (exclusive_ || heldSinceLastBracket()) return Status::Ok();
     if (lockFree && hdrMap_ && !foreignWriter_) {
         uint16_t v;
         uint32_t r, f;
@@ -360,14 +363,14 @@ Status Ntx::beginRead(bool lockFree) {
         }
         // A change in progress (or an unusual header): the locked way.
     }
-    Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Shared);
+    Status st = takeLock(LockKind::Shared);
     if (!st) {
         inBracket_ = false;
         return st;
     }
     st = readHeader(false);
     if (!st) {
-        file_.unlock(lockoff::kIndex, 1);
+        dropLock();
         inBracket_ = false;
     }
     return st;
@@ -381,16 +384,91 @@ Status Ntx::beginWrite() {
     changed_ = false;
     sized_ = false;
     lockFree_ = disturbed_ = false;
-    if (exclusive_) return Status::Ok();
-    Status st = file_.waitLock(lockoff::kIndex, 1, LockKind::Exclusive);
+    if (exclusive_ || heldSinceLastBracket()) return Status::Ok();
+    Status st = takeLock(LockKind::Exclusive);
     if (!st) {
         inBracket_ = false;
         return st;
     }
     st = readHeader(false);
     if (!st) {
-        file_.unlock(lockoff::kIndex, 1);
+        dropLock();
         inBracket_ = false;
+    }
+    return st;
+}
+
+Status Ntx::takeLock(LockKind kind) {
+    if (!holdLock_) return file_.waitLock(lockoff::kIndex, 1, kind);
+    if (file_.holds(lockoff::kIndex)) return Status::Ok();
+    return file_.waitLock(lockoff::kIndex, 1, LockKind::Exclusive);
+}
+
+void Ntx::dropLock() {
+    if (!holdLock_) file_.unlock(lockoff::kIndex, 1);
+}
+
+bool Ntx::heldSinceLastBracket() const {
+    return holdLock_ && !exclusive_ && file_.holds(lockoff::kIndex);
+}
+
+Status Ntx::holdLock(bool on) {
+    holdLock_ = on;
+    if (on || inBracket_ || exclusive_) return Status::Ok();
+    Status st;
+    if (uncommitted_) {
+        uncommitted_ = false;
+        if (broken_.ok()) {
+            st = commit();
+        } else {
+            dropCache();
+            st = broken_;
+        }
+    }
+    file_.unlock(lockoff::kIndex, 1);
+    return st;
+}
+
+// Writes the changed pages: the counter odd, the pages, the root and free
+// pointers, the counter even (see ntx.h).  A failure leaves the handle broken.
+Status Ntx::commit() {
+    Status st;
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    // Odd: a change in progress (lock-free readers go to the lock).
+    if (!exclusive_ && (version_ & 1) == 0) {
+        st = writeHeaderWords(uint16_t(version_ + 1), false);
+        if (st) version_ = uint16_t(version_ + 1);
+    }
+    for (uint32_t off : dirty_) {
+        if (!st) break;
+        size_t idx = off / kPageSize;
+        if (idx >= pages_.size() || !pages_[idx]) continue;
+        Page* p = pages_[idx].get();
+        if (!p->dirty) continue;
+        st = file_.write(off, p->b, kPageSize);
+        if (!st) break;
+        p->dirty = false;
+    }
+    dirty_.clear();
+    if (st) {
+        // The next even value; pointers first, the counter last.
+        // (From an odd value, left by an older writer, the next even one.)
+        uint16_t next = uint16_t((version_ + 2) & ~1u);
+        if (exclusive_) {
+            uint8_t h[10];
+            bytes::put16(h, next);
+            bytes::put32(h + 2, root_);
+            bytes::put32(h + 6, free_);
+            st = file_.write(kVersion, h, sizeof h);
+        } else {
+            st = writeHeaderWords(next, true);
+        }
+        if (st) version_ = next;
+    }
+    if (!st) {
+        fail(st);
+        dropCache();
     }
     return st;
 }
@@ -418,45 +496,15 @@ Status Ntx::end() {
         dropCache();
         st = broken_;
     } else if (writing_ && changed_) {
-        std::sort(dirty_.begin(), dirty_.end());
-        dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-        // Odd: a change in progress (lock-free readers go to the lock).
-        if (!exclusive_ && (version_ & 1) == 0) {
-            st = writeHeaderWords(uint16_t(version_ + 1), false);
-            if (st) version_ = uint16_t(version_ + 1);
-        }
-        for (uint32_t off : dirty_) {
-            if (!st) break;
-            size_t idx = off / kPageSize;
-            if (idx >= pages_.size() || !pages_[idx]) continue;
-            Page* p = pages_[idx].get();
-            if (!p->dirty) continue;
-            st = file_.write(off, p->b, kPageSize);
-            if (!st) break;
-            p->dirty = false;
-        }
-        dirty_.clear();
-        if (st) {
-            // The next even value; pointers first, the counter last.
-            // (From an odd value, left by an older writer, the next even one.)
-            uint16_t next = uint16_t((version_ + 2) & ~1u);
-            if (exclusive_) {
-                uint8_t h[10];
-                bytes::put16(h, next);
-                bytes::put32(h + 2, root_);
-                bytes::put32(h + 6, free_);
-                st = file_.write(kVersion, h, sizeof h);
-            } else {
-                st = writeHeaderWords(next, true);
-            }
-            if (st) version_ = next;
-        }
-        if (!st) {
-            fail(st);
-            dropCache();
-        }
+        // While the lock is held between brackets nobody else can see or
+        // change the index: the changes are committed together when it is
+        // let go (holdLock(false)).
+        if (holdLock_ && !exclusive_)
+            uncommitted_ = true;
+        else
+            st = commit();
     }
-    if (!exclusive_) file_.unlock(lockoff::kIndex, 1);
+    if (!exclusive_) dropLock();
     inBracket_ = writing_ = changed_ = false;
     return st;
 }
@@ -679,6 +727,7 @@ Status Ntx::last(Pos* out) {
 
 Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
     out->valid = false;
+    hintPage_ = 0;
     const uint8_t* best = nullptr;
     uint32_t off = root_;
     for (int depth = 0;; ++depth) {
@@ -688,7 +737,13 @@ Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
         if (!st) return st;
         int i = search(p->b, key, rec);
         if (i < n(p->b)) best = item(p->b, i);
-        if (isLeaf(p->b)) break;
+        if (isLeaf(p->b)) {
+            if (i < n(p->b)) {
+                hintPage_ = off;
+                hintSlot_ = i;
+            }
+            break;
+        }
         if (i < n(p->b) && cmp(item(p->b, i), key, rec) == 0) break;  // exact hit
         off = left(p->b, i);
     }
@@ -698,6 +753,24 @@ Status Ntx::lowerBound(const char* key, uint32_t rec, Pos* out) {
         out->key.assign(reinterpret_cast<const char*>(best + kKeyBytes), size_t(keySize_));
     }
     return Status::Ok();
+}
+
+Status Ntx::after(const char* key, uint32_t rec, Pos* out) {
+    // The entry stepped from is, as a rule, the one the last look-up found in
+    // a leaf (cached, so as current as any page of this bracket): when it is
+    // still there and not the leaf's last, its successor is the next item.
+    const size_t idx = hintPage_ / kPageSize;
+    if (hintPage_ != 0 && idx < pages_.size() && pages_[idx] && !pages_[idx]->freed) {
+        const uint8_t* b = pages_[idx]->b;
+        if (isLeaf(b) && hintSlot_ + 1 < n(b) && cmp(item(b, hintSlot_), key, rec) == 0) {
+            const uint8_t* it = item(b, ++hintSlot_);
+            out->valid = true;
+            out->rec = bytes::get32(it + kRecno);
+            out->key.assign(reinterpret_cast<const char*>(it + kKeyBytes), size_t(keySize_));
+            return Status::Ok();
+        }
+    }
+    return lowerBound(key, rec + 1, out);
 }
 
 Status Ntx::before(const char* key, uint32_t rec, Pos* out) {

@@ -149,6 +149,14 @@ public:
     Status beginRead(bool lockFree = false);
     Status beginWrite();
     Status end();
+    // While held, the index lock a bracket takes stays taken after it (taken
+    // exclusive, so that reads and writes alike find it held): a pass that
+    // changes the index many times in a row pays for the lock once, and its
+    // changes are committed together, in the order above, when the lock is
+    // let go (false), which reports a failed commit.  Until then other
+    // stations see the index as it was (those that read under the lock
+    // wait).  No bracket may be open when it is let go.
+    Status holdLock(bool on);
     // After end() of a lock-free read: the index changed meanwhile, so what
     // the bracket found does not count; repeat it with beginRead(false).
     bool disturbed() const { return disturbed_; }
@@ -158,6 +166,7 @@ public:
     Status first(Pos* out);
     Status last(Pos* out);
     Status lowerBound(const char* key, uint32_t rec, Pos* out);  // first >= (key, rec)
+    Status after(const char* key, uint32_t rec, Pos* out);       // first > (key, rec): a step
     Status before(const char* key, uint32_t rec, Pos* out);      // last < (key, rec)
     Status insert(const char* key, uint32_t rec);
     Status remove(const char* key, uint32_t rec, bool* removed = nullptr);
@@ -227,6 +236,16 @@ private:
     uint8_t* hdrMap_ = nullptr;  // shared mapping of the header page (local files)
     bool hdrWritable_ = false;
     bool inBracket_ = false, writing_ = false, changed_ = false;
+    Status commit();
+    bool heldSinceLastBracket() const;
+    Status takeLock(LockKind kind);  // the index lock for a locked bracket
+    void dropLock();                  // ... and its release after it
+    bool holdLock_ = false;     // holdLock(true)
+    // Where the last lowerBound found its entry in a leaf (0: not in a
+    // leaf), for after(): a step to the next entry without a descent.
+    uint32_t hintPage_ = 0;
+    int hintSlot_ = 0;
+    bool uncommitted_ = false;  // changes of held brackets not yet written
     bool lockFree_ = false, disturbed_ = false;
     bool sized_ = false;  // the file's size was asked in this write bracket
     bool foreignWriter_ = false;  // an odd counter was seen under the lock

@@ -16,6 +16,26 @@
 // here, the retrying forms are REC_LOCK and ADD_REC.
 //
 // Field names are matched without regard to case everywhere.
+//
+// Crash safety.  Whatever moment a write stops at (a crash, a full disk, a
+// failed call), these hold, and the code of table_write.cpp keeps them:
+//  1. Record before count: an appended record and the end mark after it are
+//     written before the header count that takes the record in, so a counted
+//     record is always complete and nobody sees a counted blank.
+//  2. Record before index: index keys are written only after the record
+//     bytes (and for an append the count) are on the file, so an index never
+//     names a record that is not there or not yet counted.
+//  3. A broken index refuses every later access: a key naming a record past
+//     the count, a damaged page or a failed index read answers Corrupt or
+//     Failed, never a wrong record nor a "not found" (Seek::failed()).
+//  4. A failed write changes nothing a reader trusts: a failed record write
+//     restores the record in memory; a failed append leaves the count as it
+//     was and an end mark over the record, and releases its locks.
+//  5. What a lone start repairs: an exclusive open takes in complete records
+//     found past the count (an append stopped between 1 and the count),
+//     counts them (recoveredRecords()), cuts an incomplete trailing record and
+//     puts the end mark back.  A shared open repairs nothing; it refuses a
+//     file holding more than a record beyond its count with no end mark.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -144,6 +164,17 @@ public:
     Status lockRecordKeepingOthers();
     Status appendBlank();
     Status unlock();
+    // For a long run of changes by a station that has the register to itself
+    // (the start-up pass): while on, the append lock and the index locks,
+    // once taken, stay taken between records, and an appended record needs
+    // no lock of its own; each record is still written whole, before its
+    // count, when it is left, and the index changes are written together
+    // when the locks go (record before keys).  Off writes the pending record,
+    // then the index changes, and lets the locks go; turning it off now and
+    // then lets other stations in (until then they see the indexes as they
+    // were).  close() and closeIndexes() turn it off.  No effect on an
+    // exclusive table.
+    Status keepLocks(bool on);
     bool isLocked() const;  // the current record is locked by this table
 
     // Indexes.  createIndex builds a new NTX file from every record (deleted

@@ -306,6 +306,42 @@ TEST_F(IndexedTable, TwoHandlesShareTheIndex) {
     expectOrder(*b);
 }
 
+// A run of changes with the locks kept: the appender holds the append lock
+// between records (another station is refused), its index changes reach the
+// file when the locks go, and the records themselves are counted and readable
+// at once.  Then the index is whole and in order for everyone.
+TEST_F(IndexedTable, KeptLocksHoldTheAppendLockAndCommitTheIndexOnRelease) {
+    {
+        auto t = openTable(path);
+        add(*t, "M", "2000");
+        ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
+    }
+    auto a = openTable(path, OpenMode::Shared);
+    auto b = openTable(path, OpenMode::Shared);
+    ASSERT_TRUE(a->attachIndex(ntxPath).ok());
+    ASSERT_TRUE(b->attachIndex(ntxPath).ok());
+    ASSERT_TRUE(a->keepLocks(true).ok());
+    for (int i = 0; i < 300; ++i) {
+        add(*a, "K" + std::to_string(1000 + i), "2001");
+        ASSERT_TRUE(a->isLocked());  // the new record is a's through the append lock
+        ASSERT_TRUE(a->unlock().ok());
+    }
+    ASSERT_TRUE(a->seek("K1299").found());  // a sees its own keys at once
+    EXPECT_EQ(a->recno(), 301u);
+    EXPECT_EQ(b->appendBlank().code(), Code::Busy);
+    ASSERT_TRUE(b->go(301).ok());  // the records are written and counted
+    EXPECT_EQ(b->trimmed("INDEKS"), "K1299");
+
+    ASSERT_TRUE(a->keepLocks(false).ok());
+    EXPECT_TRUE(b->seek("K1299").found());
+    EXPECT_EQ(b->recno(), 301u);
+    ASSERT_TRUE(b->appendBlank().ok());
+    ASSERT_TRUE(b->unlock().ok());
+    model.emplace(b->evalKey("indeks+rok"), b->recno());
+    expectOrder(*b);
+    EXPECT_TRUE(b->verifyIndex(1).ok());
+}
+
 TEST_F(IndexedTable, AttachChecksTheIndexAgainstTheTable) {
     {
         auto t = openTable(path);
