@@ -15,7 +15,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <memory>
+#include <string>
 #include <thread>
+
+#include "common/temp_dir.h"
 
 namespace st::e2e {
 
@@ -47,16 +51,14 @@ class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/st-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        tmp_ = std::make_unique<testkit::TempDir>("e2e");
+        root_ = tmp_->path();
         socket_ = "st-e2e-" + std::to_string(::getpid()) + "-" + root_.filename().string();
         binary_ = std::string(ST_BINARY_DIR) + "/st";
     }
     void TearDown() override {
         if (!socket_.empty()) tmux("kill-server");
-        std::error_code ec;
-        if (!root_.empty()) sfs::remove_all(root_, ec);
+        tmp_.reset();
     }
 
     std::string tmux(const std::string& args) {
@@ -132,6 +134,7 @@ protected:
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 
+    std::unique_ptr<testkit::TempDir> tmp_;
     sfs::path root_;
     std::string socket_, binary_;
     bool first_ = true;

@@ -2,9 +2,9 @@
 
 #include "platform/lock.h"
 #include "store/layouts.h"
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 class NetUseTest : public DataDirTest {
@@ -227,4 +227,4 @@ TEST_F(LockTest, AddRecAppendsALockedRecordOrGivesUpInTime) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

@@ -1,9 +1,9 @@
 #include "store/layouts.h"
 
 #include "platform/fs.h"
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 TEST(Descriptor, CreationRules) {
@@ -222,4 +222,4 @@ TEST_F(TworzTest, ReplacesAnExistingTableButKeepsItWhenCreationFails) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

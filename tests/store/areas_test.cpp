@@ -2,9 +2,9 @@
 
 #include "store/layouts.h"
 #include "store/opening.h"
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 class AreasTest : public DataDirTest {
@@ -162,4 +162,4 @@ TEST_F(AreasTest, GuardRestoresAChildMovedAfterItsParent) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+#include "common/tables.h"
+#include "common/temp_dir.h"
 #include "engine/depreciation.h"
 #include "base/ui.h"
 #include "store/areas.h"
@@ -23,38 +27,37 @@
 
 namespace st::enginetest {
 
-// A record as (field, value) pairs; N fields take decimal text, D fields
-// yyyymmdd.
-using Row = std::vector<std::pair<std::string, std::string>>;
+using testkit::fillRow;
+using testkit::makeTable;
+using testkit::readFile;
+using testkit::Row;
 
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// A year record of the asset: INDEKS and ROK, then `more`.
+inline Row yearRow(const std::string& indeks, const std::string& year, Row more) {
+    Row r{{"INDEKS", indeks}, {"ROK", year}};
+    r.insert(r.end(), more.begin(), more.end());
+    return r;
 }
 
-inline void fillRow(Table& t, const Row& row) {
-    for (const auto& [name, value] : row) {
-        const FieldDef* f = t.field(name);
-        ASSERT_NE(f, nullptr) << name;
-        Status s;
-        if (f->type == 'N')
-            s = t.put(name, Decimal::of(value));
-        else if (f->type == 'D')
-            s = t.put(name, Date::fromDtos(value));
-        else
-            s = t.put(name, value);
-        ASSERT_TRUE(s.ok()) << name << ": " << s.message();
+// UM_<from> .. UM_<to> all set to `value`.
+inline Row months(const std::string& value, int from = 1, int to = 12) {
+    Row r;
+    for (int m = from; m <= to; ++m) {
+        char name[8];
+        std::snprintf(name, sizeof name, "UM_%02d", m);
+        r.push_back({name, value});
     }
+    return r;
+}
+
+inline Row join(Row a, const Row& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 // A field's stored text without blanks on either side (numbers are stored
 // right-aligned).
-inline std::string valueOf(const Table& t, const std::string& field) {
-    std::string v = t.str(field);
-    size_t b = v.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return v.substr(b, v.find_last_not_of(' ') - b + 1);
-}
+inline std::string valueOf(const Table& t, const std::string& field) { return trim(t.str(field)); }
 
 inline std::vector<FieldDef> fieldsOf(const std::string& descriptor) {
     Descriptor d;
@@ -124,18 +127,12 @@ inline std::string namesOf(const std::string& want) {
 class Register : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/st-engine-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        dir_ = root_;
-        std::filesystem::current_path(dir_);
+        root_ = std::make_unique<testkit::TempDataDir>("engine");
+        dir_ = root_->path();
     }
     void TearDown() override {
         areas.closeAll();
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        root_.reset();
     }
 
     // Starts over in a new empty data directory (one per case of a table).
@@ -146,7 +143,7 @@ protected:
         refuse = nullptr;
         refuseAppend = nullptr;
         lockCalls.clear();
-        dir_ = root_ / ("case" + std::to_string(++cases_));
+        dir_ = root_->path() / ("case" + std::to_string(++cases_));
         std::filesystem::create_directory(dir_);
         std::filesystem::current_path(dir_);
     }
@@ -188,20 +185,6 @@ protected:
         rok = areas.at(area::ROK);
         rokP = areas.at(area::ROK_P);
         ASSERT_TRUE(st && rok && rokP);
-    }
-
-    void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
-        Status s = Table::create(path, fields);
-        ASSERT_TRUE(s.ok()) << path << ": " << s.message();
-        std::unique_ptr<Table> t;
-        s = Table::open(path, OpenMode::Exclusive, &t);
-        ASSERT_TRUE(s.ok()) << path << ": " << s.message();
-        for (const Row& row : rows) {
-            ASSERT_TRUE(t->appendBlank());
-            fillRow(*t, row);
-            t->unlock();
-        }
-        t->close();
     }
 
     // The engine context of the test: today fixed, one lock attempt each,
@@ -306,7 +289,8 @@ protected:
     std::vector<int> lockCalls;
 
 private:
-    std::filesystem::path old_, root_, dir_;
+    std::unique_ptr<testkit::TempDataDir> root_;
+    std::filesystem::path dir_;
     int cases_ = 0;
     std::string today_ = "2021-06-30";
     std::unique_ptr<EngineContext> ctx_;

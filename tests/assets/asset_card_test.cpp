@@ -3,7 +3,7 @@
 #include "assets/asset_card.h"
 
 #include "engine/index_change.h"
-#include "forms/forms_fixture.h"
+#include "assets/forms_fixture.h"
 
 namespace st::formstest {
 namespace {

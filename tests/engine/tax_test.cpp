@@ -1,5 +1,5 @@
 // Tax depreciation (JEDEN_ST_P) and the separate-tax-schedule test.
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace st::enginetest {
 namespace {

@@ -2,7 +2,7 @@
 #include "assets/year_card.h"
 
 #include "assets/seven_years.h"
-#include "forms/forms_fixture.h"
+#include "assets/forms_fixture.h"
 
 namespace st::formstest {
 namespace {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "common/recording_ui.h"
+#include "common/temp_dir.h"
 #include "text/polish.h"
 #include "assets/stolpl.h"
 #include "base/ui.h"
@@ -20,11 +23,7 @@ namespace {
 using namespace st;
 namespace stdfs = std::filesystem;
 
-std::string bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int c : b) s += char(c);
-    return s;
-}
+using testkit::bytes;
 
 const std::string kLodzMaz = bytes({0x9C, 0xA3, 'D', 0xA0});            // ŁÓDŹ, Mazovia
 const std::string kLodzLat = bytes({0x9D, 0xE0, 'D', 0x8D});            // ŁÓDŹ, Latin-2
@@ -33,9 +32,7 @@ const std::string kKoloMaz = "Ko" + bytes({0x92, 0x86, 'c', 0x92});     // Koł�
 class StolplTable : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/st_stolpl_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        file = dir + "/st.dbf";
+        file = tmp.file("st.dbf");
         ASSERT_TRUE(Table::create(file, {{"INDEKS", 'C', 8, 0}, {"NAZWA", 'C', 30, 0}}).ok());
         std::unique_ptr<Table> t;
         ASSERT_TRUE(Table::open(file, OpenMode::Shared, &t).ok());
@@ -53,7 +50,6 @@ protected:
     void TearDown() override {
         setLockSleep({});
         areas.closeAll();
-        stdfs::remove_all(dir);
     }
     std::vector<std::string> names() {
         std::unique_ptr<Table> t;
@@ -63,7 +59,8 @@ protected:
         return out;
     }
 
-    std::string dir, file;
+    testkit::TempDir tmp{"stolpl"};
+    std::string file;
     WorkAreas areas;
     int sleptMs = 0;
 };
@@ -94,7 +91,7 @@ TEST_F(StolplTable, EscOrAnEmptyTableChangesNothing) {
     EXPECT_TRUE(ui.said.empty());
     EXPECT_EQ(names()[0], kLodzMaz);
 
-    const std::string empty = dir + "/pusta.dbf";
+    const std::string empty = tmp.file("pusta.dbf");
     ASSERT_TRUE(Table::create(empty, {{"NAZWA", 'C', 30, 0}}).ok());
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open(empty, OpenMode::Shared, &t).ok());

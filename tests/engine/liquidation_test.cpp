@@ -1,5 +1,5 @@
 // Liquidation of an asset's years (ST_LIKWIDACJA, ST_L_POD).
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace st::enginetest {
 namespace {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/files.h"
+#include "common/temp_dir.h"
 #include "text/polish.h"
 
 namespace {
@@ -13,11 +15,7 @@ namespace {
 using namespace st;
 namespace stdfs = std::filesystem;
 
-std::string bytes(std::initializer_list<int> b) {
-    std::string s;
-    for (int c : b) s += char(c);
-    return s;
-}
+using testkit::bytes;
 
 // The letters a c e l n o s z-dot z-acute, capital then small, in each page.
 const std::string kMazovia = bytes({0x8F, 0x86, 0x95, 0x8D, 0x90, 0x91, 0x9C, 0x92, 0xA5, 0xA4, 0xA3, 0xA2, 0x98,
@@ -103,15 +101,9 @@ TEST(Usunpl, ReplacesThePageLettersKeepingTheLength) {
 
 class UsunplPage : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/st_cp_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { stdfs::remove_all(dir); }
-    void put(const std::string& name, const std::string& text = "") {
-        std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    }
-    std::string dir;
+    void put(const std::string& name, const std::string& text = "") { testkit::writeFile(tmp.file(name), text); }
+    testkit::TempDir tmp{"cp"};
+    const std::string& dir = tmp.path();
 };
 
 TEST_F(UsunplPage, ChoosesThePageFromMarkerFilesAndTheCompany) {

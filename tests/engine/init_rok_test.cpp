@@ -3,33 +3,12 @@
 #include <cstdlib>
 
 #include "app/commands.h"
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace st::enginetest {
 namespace {
 
 using InitRok = Register;
-
-Row yearRow(const std::string& indeks, const std::string& year, Row more) {
-    Row r{{"INDEKS", indeks}, {"ROK", year}};
-    r.insert(r.end(), more.begin(), more.end());
-    return r;
-}
-
-Row months(const std::string& value, int from = 1, int to = 12) {
-    Row r;
-    for (int m = from; m <= to; ++m) {
-        char name[8];
-        std::snprintf(name, sizeof name, "UM_%02d", m);
-        r.push_back({name, value});
-    }
-    return r;
-}
-
-Row join(Row a, const Row& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::vector<Row> rollOverAssets() {
     return {asset("A", "20200315", "12000.00", "10"),
@@ -95,7 +74,7 @@ TEST_F(InitRok, UzgodnijComputesTheFirstAssetInFullModeOnce) {
 
 // Snapshot of the bytes of the register's tables.
 std::vector<std::string> tableBytes() {
-    return {readBytes("st.dbf"), readBytes("st_rok.dbf"), readBytes("st_rok_p.dbf")};
+    return {readFile("st.dbf"), readFile("st_rok.dbf"), readFile("st_rok_p.dbf")};
 }
 
 std::vector<Row> variedAssets() {

@@ -1,8 +1,8 @@
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
 #include "store/layouts.h"
 
-namespace st::testing {
+namespace st::testkit {
 
 void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Row>& rows) {
     Status s = Table::create(path, fields);
@@ -54,4 +54,4 @@ std::vector<std::string> column(Table& t, const std::string& field) {
     return out;
 }
 
-}  // namespace st::testing
+}  // namespace st::testkit

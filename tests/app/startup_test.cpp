@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/app_fixture.h"
 #include "context/app.h"
 #include "app/startup.h"
 #include "app/station.h"
 #include "context/state.h"
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 #include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"
@@ -25,25 +26,9 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public testkit::HeadlessAppTest {
 protected:
-    void SetUp() override {
-        old_ = sfs::current_path();
-        char tmpl[] = "/tmp/st-startup-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        sfs::current_path(dir_);
-        setenv("ST_TODAY", "2020-03-15", 1);
-        scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
-        app_ = std::make_unique<App>(App{state_, areas_, ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
-    }
-    void TearDown() override {
-        areas_.closeAll();
-        sfs::current_path(old_);
-        std::error_code ec;
-        sfs::remove_all(dir_, ec);
-        unsetenv("ST_TODAY");
-    }
+    StartupTest() : HeadlessAppTest("startup") {}
 
     void companyFile(const std::string& bmr, bool withSmtp) {
         std::vector<FieldDef> f = {{"BMR", 'C', 5, 0}, {"NODB", 'C', 30, 0}};
@@ -66,17 +51,7 @@ protected:
 
     bool exists(const std::string& p) const { return sfs::exists(dir_ / p); }
 
-    HeadlessTerminal term_;
-    std::unique_ptr<Screen> scr_;
-    RecordingUi ui_;
-    WorkAreas areas_;
-    ProgramState state_;
-    std::unique_ptr<App> app_;
     StationClaim claim_;
-    sfs::path dir_;
-
-private:
-    sfs::path old_;
 };
 
 TEST_F(StartupTest, WithoutCompanyFileStation11AndThePeriodOfToday) {

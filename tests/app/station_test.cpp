@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/station.h"
+#include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,15 +14,11 @@ namespace {
 class StationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("st_station_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "rob");
         lock = st::stationLockFile(dir.string());
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    st::testkit::TempDir tmp{"station"};
+    fs::path dir = tmp.path();
     std::string lock;
 };
 

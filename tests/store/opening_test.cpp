@@ -5,9 +5,9 @@
 
 #include "platform/fs.h"
 #include "store/layouts.h"
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 class OpeningTest : public DataDirTest {
@@ -440,4 +440,4 @@ TEST_F(OpeningTest, IndexingRebuildsADamagedIndexOnlyWhenAlone) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

@@ -14,43 +14,26 @@
 #include <utility>
 #include <vector>
 
-#include "context/app.h"
-#include "common/fixtures.h"
-#include "common/register.h"
-#include "app/startup.h"
-#include "context/state.h"
 #include "assets/engine_adapter.h"
-#include "base/ui.h"
-#include "platform/terminal.h"
-#include "text/codepage.h"
-#include "platform/keys.h"
-#include "screen/screen.h"
-#include "store/areas.h"
+#include "common/app_fixture.h"
 #include "store/netuse.h"
-#include "store/opening.h"
-#include "store/table.h"
 
 namespace st::formstest {
 
 using testkit::fillRow;
 using testkit::Row;
 
-class FormsTest : public ::testing::Test {
+class FormsTest : public testkit::HeadlessAppTest {
 protected:
+    FormsTest() : HeadlessAppTest("forms") {}
     void SetUp() override {
-        tmp_ = std::make_unique<testkit::TempDataDir>("forms", "2020-03-15");
-        dir_ = tmp_->path();
+        HeadlessAppTest::SetUp();
         setLockSleep([](int) {});
-        scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
-        app_ = std::make_unique<App>(App{state_, areas_, ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
     }
     void TearDown() override {
-        areas_.closeAll();
+        HeadlessAppTest::TearDown();
         setLockSleep({});
-        tmp_.reset();
     }
-
-    void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
 
     // Opens st_ROK, st_ROK_p and st as the start-up does (creating them).
     void openTables() {
@@ -60,10 +43,6 @@ protected:
         state_.DAC_KONTA = st()->hasField("WN_000");
         areas_.select(area::ST);
     }
-
-    Table* st() const { return areas_.at(area::ST); }
-    Table* rok() const { return areas_.at(area::ROK); }
-    Table* rokP() const { return areas_.at(area::ROK_P); }
 
     // Appends an asset; with `compute` the engine builds its year records.
     // The asset is left current.
@@ -113,18 +92,6 @@ protected:
     }
 
     std::string text(int row, int col, int len) const { return scr_->text(row, col, len); }
-    std::string row(int r) const { return scr_->text(r); }
-
-    HeadlessTerminal term_;
-    std::unique_ptr<Screen> scr_;
-    RecordingUi ui_;
-    WorkAreas areas_;
-    ProgramState state_;
-    std::unique_ptr<App> app_;
-    std::filesystem::path dir_;
-
-private:
-    std::unique_ptr<testkit::TempDataDir> tmp_;
 };
 
 }  // namespace st::formstest

@@ -1,5 +1,5 @@
 // Book depreciation (JEDEN_ST), checked to the grosz over small registers.
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 
 namespace st::enginetest {
 namespace {
@@ -59,27 +59,6 @@ struct BookCase {
     };
     std::vector<Expect> expect;
 };
-
-Row yearRow(const std::string& indeks, const std::string& year, Row more) {
-    Row r{{"INDEKS", indeks}, {"ROK", year}};
-    r.insert(r.end(), more.begin(), more.end());
-    return r;
-}
-
-Row months(const std::string& value, int from = 1, int to = 12) {
-    Row r;
-    for (int m = from; m <= to; ++m) {
-        char name[8];
-        std::snprintf(name, sizeof name, "UM_%02d", m);
-        r.push_back({name, value});
-    }
-    return r;
-}
-
-Row join(Row a, const Row& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST_F(Book, Cases) {
     const std::vector<BookCase> cases = {
@@ -275,10 +254,10 @@ TEST_F(Book, LocksUsedAndMissedLocksSkipSilently) {
     check(*rok, "A", 2020, "UM=5.83*11,5.87|UM_RO=70.00");
     // Computed again with nothing to change: no record is locked, none written.
     lockCalls.clear();
-    const std::string before = readBytes("st_rok.dbf") + readBytes("st.dbf");
+    const std::string before = readFile("st_rok.dbf") + readFile("st.dbf");
     compute("A");
     EXPECT_TRUE(lockCalls.empty());
-    EXPECT_EQ(readBytes("st_rok.dbf") + readBytes("st.dbf"), before);
+    EXPECT_EQ(readFile("st_rok.dbf") + readFile("st.dbf"), before);
     // A year to change is locked for 10 seconds.
     ASSERT_TRUE(seekYear(*rok, "A", 2020));
     ASSERT_TRUE(rok->lockRecord());

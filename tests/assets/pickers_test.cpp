@@ -4,7 +4,7 @@
 #include "assets/accounts.h"
 #include "assets/book_tax.h"
 #include "assets/groups.h"
-#include "forms/forms_fixture.h"
+#include "assets/forms_fixture.h"
 #include "platform/fs.h"
 #include "screen/keyboard.h"
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "storeopen/helpers.h"
+#include "common/tables.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 TEST(FsNormalize, TrimsLowersAndTurnsBackslashes) {
@@ -86,4 +86,4 @@ TEST_F(FsTest, FailedCopyLeavesTheTargetAlone) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/temp_dir.h"
+
 namespace st {
 namespace {
 
@@ -65,13 +67,10 @@ TEST(CodePage, MessagesWithTableBytesMixedIn) {
 }
 
 TEST(CodePage, MarkerFileChoosesMazovia) {
-    char tmpl[] = "/tmp/st-cp-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    std::filesystem::path dir = tmpl;
-    EXPECT_EQ(CodePage::forDirectory(dir.string()).id(), CodePage::Id::Cp852);
-    std::ofstream(dir / "mazovia.txt") << "";
-    EXPECT_EQ(CodePage::forDirectory(dir.string()).id(), CodePage::Id::Mazovia);
-    std::filesystem::remove_all(dir);
+    testkit::TempDir dir("cp");
+    EXPECT_EQ(CodePage::forDirectory(dir.path()).id(), CodePage::Id::Cp852);
+    std::ofstream(dir.file("mazovia.txt")) << "";
+    EXPECT_EQ(CodePage::forDirectory(dir.path()).id(), CodePage::Id::Mazovia);
 }
 
 TEST(CodePage, EveryHighByteRoundTrips) {
