@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < n; ++i) probes[size_t(i)] = indeks[rng() % size_t(n)];
     long hits = 0;
     timer = Timer();
-    for (long i = 0; i < n; ++i) hits += t->seek(probes[size_t(i)]) ? 1 : 0;
+    for (long i = 0; i < n; ++i) hits += t->seek(probes[size_t(i)]).found() ? 1 : 0;
     Span tSeek = timer.stop();
 
     // 5. Key changes with index upkeep.

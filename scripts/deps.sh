@@ -8,6 +8,10 @@ PACKAGES=(
   tmux locales
   zip unzip
   python3 python3-dbfread python3-dbf libdbd-xbase-perl dbview
+  libcups2-dev cups-daemon cups-client libcairo2-dev libfontconfig-dev fonts-liberation
+  poppler-utils qpdf
+  libcurl4-openssl-dev
+  python3-aiosmtpd
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -3,8 +3,11 @@
 // start-up opens them (st_ROK, st_ROK_p, then st, each created when missing);
 // the recalculation runs only when this process got `st` to itself.
 //
-// Exit status: 0 done; 1 a register table could not be opened; 2 another
-// station has the register open, so nothing was recomputed.
+// Exit status: 0 done; 1 a register table could not be opened (missing,
+// damaged, busy); 2 another station has the register open, so nothing was
+// recomputed; 3 the recalculation stopped at a failure of the files (a
+// write, a read, a damaged index): what it wrote is whole, what it did not
+// reach is as it was, and the next run finishes it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +83,10 @@ int cmdRecalc(int, char**) {
     if (!alone) {
         std::fprintf(stderr, "st recalc: another station has the register open; nothing was recomputed\n");
         return 2;
+    }
+    if (!engine.failure.ok()) {
+        std::fprintf(stderr, "st recalc: the recalculation stopped: %s\n", engine.failure.message().c_str());
+        return 3;
     }
     const EngineStats& s = engine.stats;
     std::printf("%ld assets computed, %ld year records created (%ld book, %ld tax), %.2f s\n", s.assetsComputed,

@@ -9,8 +9,11 @@
 #include "context/app.h"
 #include "app/commands.h"
 #include "app/startup.h"
+#include "assets/deletion_menu.h"
+#include "browser/browser.h"
 #include "context/state.h"
 #include "platform/terminal.h"
+#include "screen/calculator_view.h"
 #include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -50,9 +53,14 @@ int cmdRun(int argc, char** argv) {
     });
 
     // The commands the browser's keys start; the features that provide them
-    // are plugged in here as they are written (F8, F9 and Alt+K do nothing
-    // until then).
+    // are plugged in here as they are written (F9 does nothing until then).
+    // F8 the deletion menu; Alt+K the calculator, bound for the whole run
+    // (in every form as well).
     BrowserCommands commands;
+    commands.liquidationMenu = [](App& a, Grid&) { KASUJ_MENU(a, [&a] { return reopenRegister(a); }); };
+    commands.calculator = [](App& a) {
+        if (a.screen) KALK(*a.screen, a.state.LX_KALK, a.state.M_KALK);
+    };
     StationClaim claim;
     MAIN_ST(app, arg, claim, commands);
 

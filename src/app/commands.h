@@ -11,5 +11,14 @@ int cmdRecalc(int argc, char** argv);
 int cmdBackup(int argc, char** argv);
 // `st demo DIR`: creates a demonstration data directory.
 int cmdDemo(int argc, char** argv);
+// `st print FILE [--from N] [--to M] [--margin K]`: prints a print-job file
+// on the configured printer; 0 printed, 1 nothing sent (reason on stderr).
+int cmdPrint(int argc, char** argv);
+// `st view FILE`: shows a print-job file in the viewer.
+int cmdView(int argc, char** argv);
+// `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
+int cmdPdf(int argc, char** argv);
+// `st mail FILE`: the e-mail of a print-job file as a PDF, with Alt+E's questions.
+int cmdMail(int argc, char** argv);
 
 }  // namespace st

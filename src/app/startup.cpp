@@ -61,7 +61,12 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
     // itself.
     if (opened && sss == area::ST && opened.alone) {
         EngineContext engine = engineContext(app);
-        INIT_ROK(engine);
+        // The pass takes seconds on a large register: its progress stands
+        // in the message window.
+        INIT_ROK(engine, [&app](long done, long total) {
+            app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
+        });
+        reportEngineFailure(app, engine);
     }
     return bool(opened);
 }
@@ -69,6 +74,7 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
 }  // namespace
 
 OpenContext openContext(App& app, int sss) {
+    App* a = &app;
     return OpenContext{.areas = app.areas,
                        .ui = app.ui,
                        .sss = sss,
@@ -76,7 +82,10 @@ OpenContext openContext(App& app, int sss) {
                        .indeksowac = app.state.INDEKSOWAC,
                        .amorPod = app.state.AMOR_POD,
                        .cbaza1 = {},
-                       .cbaza2 = {}};
+                       .cbaza2 = {},
+                       .upgradeProgress = [a](const std::string& file) {
+                           a->ui.standing("Zmieniam strukture " + file);
+                       }};
 }
 
 std::string periodFromDate(const Date& d) {
@@ -106,6 +115,15 @@ void initRunVariables(App& app) {
     s.M_ROK = today.year4();
     s.L_COLPOS = 1;
     s.departmentSwitch = false;
+}
+
+bool reopenRegister(App& app) {
+    const int selected = app.areas.selected();
+    bool ok = openRegisterTable(app, area::ROK, "st_ROK", "rok");
+    ok = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p") && ok;
+    ok = openRegisterTable(app, area::ST, "st", "st") && ok;
+    app.areas.select(selected);
+    return ok;
 }
 
 RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
@@ -165,6 +183,11 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 
     // 12.
     if (app.screen) TB_ST(app, "st", "st", commands);
+    if (s.endRun) {
+        // The total deletion set the register aside: the run ends here.
+        for (int a : {area::ST, area::ROK, area::ROK_P, area::GRUPY}) app.areas.close(a);
+        return RunEnd::RegisterSetAside;
+    }
 
     // 13.
     app.ui.timed("Koniec ST", 1);
@@ -180,6 +203,20 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
     // 16.
     ZIP_ST(app.ui, ".");
     return RunEnd::Normal;
+}
+
+bool readCompanyRecord(App& app) {
+    ProgramState& s = app.state;
+    s.M_SMTP.clear();
+    app.areas.select(area::FIRMA);
+    if (!fs::FILE_X("FIRMA.DBF") || !NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) return false;
+    Table* firma = app.areas.at(area::FIRMA);
+    firma->goTop();
+    s.HH = periodFromBmr(firma->str("BMR"));
+    if (firma->hasField("SMTP")) {
+        s.M_SMTP = trim(firma->str("SMTP"));
+    }
+    return true;
 }
 
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands) {
@@ -199,18 +236,7 @@ RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const Brow
     s.HH = periodFromDate(clock::today());
 
     // 5. The company record.
-    s.M_SMTP.clear();
-    app.areas.select(area::FIRMA);
-    if (fs::FILE_X("FIRMA.DBF")) {
-        if (NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) {
-            Table* firma = app.areas.at(area::FIRMA);
-            firma->goTop();
-            s.HH = periodFromBmr(firma->str("BMR"));
-            if (firma->hasField("SMTP")) {
-                s.M_SMTP = trim(firma->str("SMTP"));
-            }
-        }
-    }
+    readCompanyRecord(app);
 
     // 6.
     s.INDEKSOWAC = true;

@@ -25,7 +25,12 @@ struct App;
 enum class RunEnd {
     Normal,      // F10: end sequence and backup done
     EscAtStart,  // Esc read while the year tables were opened: ended at once
+    RegisterSetAside,  // the total deletion ended the run (no closing steps)
 };
+
+// Opens the three register tables again in the start-up's order (st_ROK,
+// st_ROK_p, st), e.g. after a command closed them; the selected area stays.
+bool reopenRegister(App& app);
 
 // SRODKI_TRWALE: the run.  `arg` is the command-line argument ("3" forces
 // the layout upgrade of every register table).  `claim` receives the station
@@ -35,6 +40,12 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 // MAIN_ST: the program entry over a ready App (steps 1-7); the caller clears
 // the screen and ends the process afterwards.
 RunEnd MAIN_ST(App& app, const std::string& arg, StationClaim& claim, const BrowserCommands& commands = {});
+
+// Step 5 of MAIN_ST: opens the company record FIRMA.DBF in area 1 (shared,
+// one attempt) and takes the period `HH` and the mail server `M_SMTP` from
+// it (`M_SMTP` empty otherwise).  False when there is no company file or it
+// could not be opened.
+bool readCompanyRecord(App& app);
 
 // The period directory "yy\mm" from a date (today at start-up).
 std::string periodFromDate(const class Date& d);

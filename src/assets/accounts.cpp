@@ -39,7 +39,7 @@ bool searchChar(int k) {
 // stands on it), otherwise pk is left where it was.
 bool seekPostable(Table& pk, const std::string& text) {
     const uint32_t at = pk.recno();
-    if (pk.seek(text)) {
+    if (pk.seek(text).found()) {
         for (; !pk.eof(); pk.skip(1)) {
             if (pk.str("NRKON").compare(0, text.size(), text) != 0) break;
             if (postable(pk)) return true;
@@ -161,12 +161,12 @@ bool FUNKONTO1(App& app, int row, int col, std::string& account, std::string_vie
     const FieldDef* f = pk->field("NRKON");
     const size_t width = f ? static_cast<size_t>(f->width) : 16;
     std::string typed = forms::rtrim(account);
-    if (pk->seek(forms::fit(typed, width)) && pk->num("CZLON").isZero()) return true;
+    if (pk->seek(forms::fit(typed, width)).found() && pk->num("CZLON").isZero()) return true;
 
     // The longest leading part of the typed text that begins an account.
     bool found = false;
     while (!typed.empty()) {
-        if (pk->seek(typed)) {
+        if (pk->seek(typed).found()) {
             found = true;
             break;
         }

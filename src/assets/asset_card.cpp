@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "context/app.h"
 #include "context/state.h"
@@ -178,7 +179,7 @@ void loadEarliestYear(App& app) {
     AreaGuard guard(app.areas);
     if (rok->indexCount() > 0) rok->setOrder(1);
     std::string index = st->str("INDEKS");
-    if (!rok->seek(index)) {
+    if (!rok->seek(index).found()) {
         ZER_ROK(app);
         return;
     }
@@ -238,31 +239,40 @@ void writeAsset(App& app, Table& st, const StLayout& lay) {
 }
 
 // Whether `index` is already the index of some asset (exact, in the index
-// order).  The table's order and record are put back.
-bool indexInUse(Table& st, const std::string& index) {
+// order): Found, NotFound, or Failed when the index could not be read.  The
+// table's order and record are put back.
+Seek indexInUse(Table& st, const std::string& index) {
     int order = st.order();
     uint32_t rec = st.recno();
-    bool found = false;
+    Seek found = Seek::NotFound();
     if (st.indexCount() >= 2) {
         st.setOrder(2);
         found = st.seek(index);
     } else {
         // Without the index order: a scan in record order.
         st.setOrder(0);
-        for (st.goTop(); !st.eof(); st.skip(1))
+        Status s = st.goTop();
+        for (; s.ok() && !st.eof(); s = st.skip(1))
             if (st.str("INDEKS") == index) {
-                found = true;
+                found = Seek::Found();
                 break;
             }
+        if (!s.ok()) found = Seek::Failed(s);
     }
     st.setOrder(order);
     st.go(rec);
     return found;
 }
 
-enum class SaveResult { Done, ReopenNew, ReopenEdit };
+// The fields the card writes: what the lost-update check compares.
+const std::vector<const char*> kCardFields = {
+    "INDEKS", "GRUPA",  "DZIAL",  "DATA",   "DATA_PZ", "DATA_OD", "RD_NRD", "NAZWA",  "CENA",
+    "METODA", "AMO",    "PODSTAWA", "METODA_P", "AMO_P", "PODSTAWA_P", "UWAGI1", "UWAGI2", "UWAGI3",
+    "WN_000", "MA_000", "WN_400_P", "WN_400", "WN_5_1", "WN_5_2", "WN_5_3", "WN_1PP", "WN_2PP", "WN_3PP"};
 
-SaveResult save(App& app, int mode) {
+enum class SaveResult { Done, ReopenNew, ReopenEdit, KeepEditing };
+
+SaveResult save(App& app, int mode, std::string* seen) {
     AssetBuffers& a = app.state.asset;
     app.areas.select(area::ST);
     Table* st = app.areas.at(area::ST);
@@ -273,19 +283,37 @@ SaveResult save(App& app, int mode) {
     a.M_INDEKS = forms::fit(a.M_INDEKS, st->field("INDEKS") ? st->field("INDEKS")->width : 8);
 
     if (mode == 0) {
-        if (indexInUse(*st, a.M_INDEKS)) {
+        Seek used = indexInUse(*st, a.M_INDEKS);
+        if (used.failed()) {
+            app.ui.alert(std::string(forms::kNotSaved) + used.status().message());
+            return SaveResult::KeepEditing;
+        }
+        if (used.found()) {
             app.ui.brief("Masz juz taki indeks");
             return SaveResult::ReopenNew;
         }
         // A new record, or nothing: without it the write would land on the
         // asset the grid stands on.
-        if (!ADD_REC(*st, 10)) return SaveResult::Done;
+        Status added = appendWithin(*st, 10);
+        if (added.busy()) {
+            app.ui.brief(forms::kRecordBusy);
+            return SaveResult::KeepEditing;
+        }
+        if (!added) {
+            app.ui.alert(std::string(forms::kNotSaved) + added.message());
+            return SaveResult::KeepEditing;
+        }
     } else {
         if (st->eof()) return SaveResult::Done;
         const std::string oldIndex = st->str("INDEKS");
         if (oldIndex != a.M_INDEKS) {
             app.ui.brief(rtrim(oldIndex) + " - " + rtrim(a.M_INDEKS));
-            if (indexInUse(*st, a.M_INDEKS)) {
+            Seek used = indexInUse(*st, a.M_INDEKS);
+            if (used.failed()) {
+                app.ui.alert(std::string(forms::kNotSaved) + used.status().message());
+                return SaveResult::KeepEditing;
+            }
+            if (used.found()) {
                 app.ui.brief("Masz juz taki indeks");
                 return SaveResult::ReopenEdit;
             }
@@ -297,17 +325,44 @@ SaveResult save(App& app, int mode) {
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
+            // The record as this station itself left it.
+            if (seen) *seen = forms::fieldsImage(*st, kCardFields);
         }
     }
 
     if (blank(a.M_METODA)) a.M_METODA = "L";
-    if (REC_LOCK(*st, 10)) {
-        writeAsset(app, *st, lay);
-        st->unlock();
+    if (mode != 0) {
+        Status locked = lockWithin(*st, 10);
+        if (locked.busy()) {
+            // The edits stay in the form: the user may try again.
+            app.ui.brief(forms::kRecordBusy);
+            return SaveResult::KeepEditing;
+        }
+        if (!locked) {
+            app.ui.alert(std::string(forms::kNotSaved) + locked.message());
+            return SaveResult::KeepEditing;
+        }
+        // Another station saved this asset since the card read it: show what
+        // it changed and ask before writing over it.
+        if (seen && forms::fieldsImage(*st, kCardFields) != *seen) {
+            const std::string changed = forms::changedFields(*st, kCardFields, *seen);
+            *seen = forms::fieldsImage(*st, kCardFields);
+            app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
+            if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                (void)st->unlock();
+                return SaveResult::KeepEditing;
+            }
+        }
+    }
+    writeAsset(app, *st, lay);
+    if (Status w = st->unlock(); !w) {
+        app.ui.alert(std::string(forms::kNotSaved) + w.message());
+        return SaveResult::KeepEditing;
     }
     EngineContext engine = engineContext(app);
     JEDEN_ST(engine);
     JEDEN_ST_P(engine);
+    reportEngineFailure(app, engine);
     app.areas.select(area::ST);
     return SaveResult::Done;
 }
@@ -395,13 +450,18 @@ bool KARTOTEKAST(App& app, int mode) {
     Screen& scr = *app.screen;
     ColorGuard colors(scr);
     int current = mode;
+    bool keep = false;  // the form opens again with the user's edits
+    std::string seen;   // the card's fields as read, for the lost-update check
     for (;;) {
-        if (current == 0) {
+        if (keep) {
+            keep = false;
+        } else if (current == 0) {
             ZER_ST(app);
             ZER_ROK(app);
         } else {
             CZYT_ST(app);
             loadEarliestYear(app);
+            if (const Table* t = app.areas.at(area::ST)) seen = forms::fieldsImage(*t, kCardFields);
         }
         FormResult r = drawAndRead(app, current);
         if (current == 1) return true;
@@ -409,10 +469,11 @@ bool KARTOTEKAST(App& app, int mode) {
         if (current == 2 && (!st || st->eof())) return true;
         const AssetBuffers& a = app.state.asset;
         if (r.escaped || blank(a.M_INDEKS) || a.M_DATA.empty()) return true;
-        switch (save(app, current)) {
+        switch (save(app, current, current == 0 ? nullptr : &seen)) {
             case SaveResult::Done: return true;
             case SaveResult::ReopenNew: current = 0; break;
             case SaveResult::ReopenEdit: current = 2; break;
+            case SaveResult::KeepEditing: keep = true; break;
         }
     }
 }

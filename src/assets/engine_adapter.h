@@ -12,4 +12,8 @@ struct App;
 // in app.dataDir.
 EngineContext engineContext(App& app);
 
+// After a computation: a failure of the files it stopped at is told in an
+// alert (what was written is whole).  False when there was one.
+bool reportEngineFailure(App& app, const EngineContext& ctx);
+
 }  // namespace st

@@ -28,6 +28,24 @@ inline constexpr Attr kTitle = makeAttr(15, 0);
 // Bright red on black: the lock flag of the seven-year view.
 inline constexpr Attr kLockFlag = makeAttr(12, 0);
 
+// What a form's save says when it cannot write.
+// The record lock was not had in time: the form stays open with the edits.
+inline constexpr const char* kRecordBusy = "Rekord zajety";
+// A write or look-up failed (disk full, damaged index): the reason follows.
+inline constexpr const char* kNotSaved = "Zmiany nie zostały zapisane.;;";
+// The record was saved on another station since the form read it; the
+// fields it changed follow, then the question.
+inline constexpr const char* kChangedElsewhere = "Ten rekord zmieniono na innym stanowisku;po otwarciu formularza:;;";
+inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
+
+// The stored bytes of the named fields the table has, one after another:
+// a form keeps this of the record it read, to see at save whether another
+// station changed it meanwhile.
+std::string fieldsImage(const Table& t, const std::vector<const char*>& fields);
+// The fields whose stored value differs from `image` (as fieldsImage made
+// it), one "NAME: value" line each, ';' after each.
+std::string changedFields(const Table& t, const std::vector<const char*>& fields, const std::string& image);
+
 // "Amortyzacja ksiegowa" or "Amortyzacja podatkowa" by AMOR_KP.
 std::string viewTitle(const App& app);
 

@@ -39,15 +39,17 @@ const std::array<std::pair<const char*, const char*>, 11> kDefaultGroups{{
     {"X", "Wartosci niematerialne i prawne"},
 }};
 
-// Whether the dictionary holds group "X" (any record of it).
+// Whether the dictionary holds group "X" (any record of it).  A look-up
+// that could not be made says nothing; the dictionary is then kept.
 bool hasGroupX(Table& t) {
     if (t.indexCount() > 0) {
         t.setOrder(1);
-        return t.seek("X       ");
+        return !t.seek("X       ").notFound();
     }
-    for (t.goTop(); !t.eof(); t.skip(1))
+    Status s = t.goTop();
+    for (; s.ok() && !t.eof(); s = t.skip(1))
         if (forms::rtrim(t.str("GRUPA")) == "X") return true;
-    return false;
+    return !s.ok();
 }
 
 // On a station that has the dictionary to itself: the index rebuilt and,
@@ -76,7 +78,7 @@ void maintain(App& app) {
         if (!ADD_REC(*t, 1)) continue;
         t->put("GRUPA", code);
         t->put("NAZWA", name);
-        t->unlock();
+        if (!t->unlock().ok()) break;  // the disk refuses: the next opening tries again
     }
     areas.close(area::GRUPY);
 }
@@ -120,7 +122,7 @@ bool GRUPA_HELP(App& app) {
 
     // Start on the typed group, or on the first one.
     const std::string typed = forms::rtrim(app.state.asset.M_GRUPA);
-    if (typed.empty() || !t->seek(typed)) t->goTop();
+    if (typed.empty() || !t->seek(typed).found()) t->goTop();
 
     forms::TableRows rows(app.areas, area::GRUPY, {"GRUPA", "NAZWA"});
     scr.setColor("N/W,W+/N");

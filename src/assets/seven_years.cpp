@@ -45,7 +45,7 @@ bool UMORZ_LATA(App& app, int area) {
     for (int k = 0; k < 7; ++k) {
         const int year = thisYear - 6 + k;
         const std::string y4 = std::to_string(year);
-        if (!rok->seek(index + y4)) continue;
+        if (!rok->seek(index + y4).found()) continue;
         const int col = 4 + 11 * k;
         scr.say(1, col + 6, y4, forms::kLabel);
         Decimal sum;

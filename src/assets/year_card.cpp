@@ -63,12 +63,22 @@ void assetNotes(App& app, int row1, int col1, int row2, int col2) {
 }
 
 // The year record of the current asset for `year` in `rok`: true when found
-// (the table then stands on it).
+// (the table then stands on it).  A look-up that failed is told; the card
+// then shows no record and saves nothing.
 bool seekYear(App& app, Table& rok, const std::string& year) {
     Table* st = app.areas.at(area::ST);
     if (!st || st->eof()) return false;
     if (rok.indexCount() > 0 && rok.order() == 0) rok.setOrder(1);
-    return rok.seek(st->str("INDEKS") + year);
+    Seek f = rok.seek(st->str("INDEKS") + year);
+    if (f.failed()) app.ui.alert(std::string(forms::kNotSaved) + f.status().message());
+    return f.found();
+}
+
+// Every field of the year record: what the lost-update check compares.
+std::vector<const char*> allFields(const Table& t) {
+    std::vector<const char*> names;
+    for (const FieldDef& f : t.fields()) names.push_back(f.name.c_str());
+    return names;
 }
 
 // Liquidated before 1 January of `year`.
@@ -336,9 +346,11 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
     if (s.M_ROK.size() != 4) s.M_ROK = forms::fit(s.M_ROK, 4);
 
     // The record of the working year, or empty buffers.
+    std::string seen;  // the record as read, for the lost-update check
     auto load = [&]() -> bool {
         if (rok && seekYear(app, *rok, s.M_ROK)) {
             CZYT_ROK(app, area);
+            seen = forms::fieldsImage(*rok, allFields(*rok));
             return true;
         }
         ZER_ROK(app);
@@ -406,19 +418,46 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
 
     FormOptions opt;
     opt.afterField = [&app](Form&, Field& fld) { UM_ROK(app, fld.name() == "UM_12" ? "12" : ""); };
-    FormResult r = main->read(opt);
-    if (r.escaped) return true;
-    if (!st || st->eof() || blank(st->str("INDEKS")) || st->date("DATA").empty()) return true;
-
-    if (rok && REC_LOCK(*rok, 10)) {
+    for (;;) {
+        FormResult r = main->read(opt);
+        if (r.escaped) return true;
+        if (!st || st->eof() || blank(st->str("INDEKS")) || st->date("DATA").empty()) return true;
+        if (!rok) break;
+        // What cannot be written is said, and the card stays open with the
+        // edits so that the user can try again (or leave with Esc).
+        Status locked = lockWithin(*rok, 10);
+        if (locked.busy()) {
+            app.ui.brief(forms::kRecordBusy);
+            continue;
+        }
+        if (!locked) {
+            app.ui.alert(std::string(forms::kNotSaved) + locked.message());
+            continue;
+        }
+        const std::vector<const char*> names = allFields(*rok);
+        if (forms::fieldsImage(*rok, names) != seen) {
+            // Saved on another station since the card read it.
+            const std::string changed = forms::changedFields(*rok, names, seen);
+            seen = forms::fieldsImage(*rok, names);
+            app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
+            if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                (void)rok->unlock();
+                continue;
+            }
+        }
         UM_ROK(app, "");
         writeYear(app, *rok);
-        rok->unlock();
+        if (Status w = rok->unlock(); !w) {
+            app.ui.alert(std::string(forms::kNotSaved) + w.message());
+            continue;
+        }
+        break;
     }
     app.areas.select(area::ST);
     EngineContext engine = engineContext(app);
     JEDEN_ST(engine);
     JEDEN_ST_P(engine);
+    reportEngineFailure(app, engine);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "base/decimal.h"
 
 #include <cctype>
+#include <limits>
 
 namespace st {
 namespace {
@@ -128,6 +129,43 @@ Decimal Decimal::operator/(Decimal o) const {
     // Scale the dividend first; values of the register stay far below the
     // 128-bit range even at 10^24.
     d.v_ = (v_ * kOne) / o.v_;
+    return d;
+}
+
+std::optional<Decimal> Decimal::checkedMul(Decimal o) const {
+    // (aw + af/1) * (bw + bf/1) with whole and fractional parts at the
+    // 10^-12 scale, so that no partial product is larger than the result.
+    const __int128 aw = v_ / kOne, af = v_ % kOne, bw = o.v_ / kOne, bf = o.v_ % kOne;
+    __int128 ww, t1, t2, sum;
+    if (__builtin_mul_overflow(aw, bw, &ww) || __builtin_mul_overflow(ww, kOne, &ww)) return std::nullopt;
+    if (__builtin_mul_overflow(aw, bf, &t1) || __builtin_mul_overflow(af, bw, &t2)) return std::nullopt;
+    const __int128 ff = divRound(af * bf, kOne);  // both below 10^12: no overflow
+    if (__builtin_add_overflow(ww, t1, &sum) || __builtin_add_overflow(sum, t2, &sum) ||
+        __builtin_add_overflow(sum, ff, &sum))
+        return std::nullopt;
+    Decimal d;
+    d.v_ = sum;
+    return d;
+}
+
+std::optional<Decimal> Decimal::checkedDiv(Decimal o) const {
+    Decimal d;
+    if (o.v_ == 0) return d;
+    // Long division: the whole quotient, then twelve decimals digit by digit,
+    // so the dividend is never scaled up as a whole.
+    const bool neg = (v_ < 0) != (o.v_ < 0);
+    const __int128 ua = v_ < 0 ? -v_ : v_, ub = o.v_ < 0 ? -o.v_ : o.v_;
+    __int128 q = ua / ub, r = ua % ub;
+    if (__builtin_mul_overflow(q, kOne, &q)) return std::nullopt;
+    __int128 frac = 0;
+    for (int i = 0; i < kScaleDigits; ++i) {
+        if (r > (std::numeric_limits<__int128>::max)() / 10) return std::nullopt;
+        r *= 10;
+        frac = frac * 10 + r / ub;
+        r %= ub;
+    }
+    d.v_ = q + frac;
+    if (neg) d.v_ = -d.v_;
     return d;
 }
 

@@ -52,6 +52,12 @@ public:
     Decimal operator-(Decimal o) const { Decimal d; d.v_ = v_ - o.v_; return d; }
     Decimal operator*(Decimal o) const;
     Decimal operator/(Decimal o) const;  // division by zero gives 0
+    // The same for operands of any size the type holds (the calculator's 15
+    // whole digits): nullopt when the result leaves the 128-bit range instead
+    // of wrapping round.  The product is rounded half away from zero at 12
+    // decimals, the quotient truncated there like operator/; by zero it is 0.
+    std::optional<Decimal> checkedMul(Decimal o) const;
+    std::optional<Decimal> checkedDiv(Decimal o) const;
     Decimal& operator+=(Decimal o) { v_ += o.v_; return *this; }
     Decimal& operator-=(Decimal o) { v_ -= o.v_; return *this; }
     Decimal& operator*=(Decimal o) { return *this = *this * o; }

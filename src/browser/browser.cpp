@@ -236,6 +236,7 @@ bool Browser::dispatch(int key) {
         searchKey(key);
     } else {
         commandKey(key);
+        if (app_.state.endRun) return false;  // the register is gone
         FRESHORDER();
     }
     app_.state.L_COLPOS = grid_->colPos();

@@ -17,7 +17,7 @@ bool IncrementalSearch::seekOrReturn(Table& t, const std::string& key) {
     if (key.empty()) {
         found = t.goTop().ok();  // an empty text finds the first record of the order
     } else {
-        found = t.seek(key);
+        found = t.seek(key).found();
     }
     if (!found) t.go(rec);
     return found;

@@ -93,6 +93,10 @@ struct ProgramState {
     int L_COLPOS = 1;
     bool departmentSwitch = false;    // company name contains "KLON"
     bool AMOR_POD = false;
+    // Set by a command after which the run must end at once (the total
+    // deletion has set the register aside): the browser's key loop stops
+    // and the run ends without its closing steps.
+    bool endRun = false;
 
     AssetBuffers asset;
     AccountCopies accountCopies;

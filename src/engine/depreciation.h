@@ -9,6 +9,10 @@
 // order.  Every routine puts the caller's selected area, orders and records
 // back when it ends.  Nothing here draws on the screen or asks anything:
 // records that cannot be locked in time are silently left as they were.
+// A failure of the files (a write, a read, a damaged index, a look-up that
+// could not be made) is another matter: the first one is kept in
+// EngineContext::failure and every routine stops there, leaving each record
+// either as it was or completely written; nothing is appended on a guess.
 //
 // Amounts are exact decimals; every value is stored through the table layer,
 // which formats it to the field's width and decimals.  A field is written
@@ -21,6 +25,7 @@
 
 #include "base/date.h"
 #include "base/decimal.h"
+#include "base/status.h"
 
 namespace st {
 
@@ -33,7 +38,8 @@ struct EngineStats {
     long bookYearsCreated = 0;   // records appended to st_ROK
     long taxYearsCreated = 0;    // records appended to st_ROK_p
     long emptyCardsDeleted = 0;  // INIT_ROK: cards without index and date
-    long locksMissed = 0;        // record locks or appends not had in time
+    long locksMissed = 0;        // record locks or appends not had in time (held by another user)
+    long blankYearsDeleted = 0;  // INIT_ROK: year records without index and year
 };
 
 // Everything the engine needs from its surroundings, given explicitly.
@@ -42,13 +48,16 @@ struct EngineContext {
     Date today;            // the current year is today's year
     std::string dataDir;   // where the marker files are looked for
 
-    // REC_LOCK(seconds) and ADD_REC(seconds) on a table's current record.
-    std::function<bool(Table&, int seconds)> recLock;
-    std::function<bool(Table&, int seconds)> addRec;
+    // REC_LOCK(seconds) and ADD_REC(seconds) on a table's current record:
+    // Busy when another user kept the lock the whole allowance.
+    std::function<Status(Table&, int seconds)> recLock;
+    std::function<Status(Table&, int seconds)> addRec;
     // Existence of a marker file in the data directory, without regard to case.
     std::function<bool(std::string_view name)> markerExists;
 
     EngineStats stats;
+    // The first failure of the files; once set, the engine does nothing more.
+    Status failure;
 };
 
 // A context with today's date from the clock, the table layer's REC_LOCK and
@@ -62,7 +71,7 @@ inline constexpr std::string_view NIE_MIESZAJ = "NIE MIESZAJ";
 // acquisition to the current year, into st_ROK and the asset's totals.
 // `mode` empty: full mode (after a save in a form); NIE_MIESZAJ: keep-existing
 // mode (start-up pass).  Always true.
-bool JEDEN_ST(EngineContext& ctx, std::string_view mode = {});
+bool JEDEN_ST(EngineContext& ctx, std::string_view mode = {});  // false when it failed
 
 // Tax depreciation of the current asset into st_ROK_p; removes the asset's tax
 // year records when it has no separate tax schedule.  Always true.
@@ -71,8 +80,12 @@ bool JEDEN_ST_P(EngineContext& ctx);
 // The start-up pass: every card of `st` in the active order, empty cards
 // deleted, JEDEN_ST in keep-existing mode (full mode for the first asset while
 // the marker file "UZGODNIJ.ST" exists, which is then removed) and JEDEN_ST_P.
-// Always true.
-bool INIT_ROK(EngineContext& ctx);
+// Blank year records (no index, no year: an append that never got its
+// fields) are deleted first.  The pass refuses to start unless both year
+// tables have their index attached and sound, and stops at the first failure
+// (ctx.failure).  `progress`, when given, is called now and then with the
+// number of cards done and the number of cards.  True unless it failed.
+bool INIT_ROK(EngineContext& ctx, const std::function<void(long done, long total)>& progress = {});
 
 // Closes the book and tax years of the current asset at its liquidation date
 // (DATA_LT); nothing when the date is empty.  Always true.
@@ -86,6 +99,10 @@ bool ST_L_POD(EngineContext& ctx);
 // Views and statements use it to choose st_ROK_p over st_ROK in the tax view.
 bool hasSeparateTaxSchedule(const Table& st, const std::function<bool(std::string_view)>& markerExists);
 bool hasSeparateTaxSchedule(const Table& st, const std::string& dataDir);
+
+// What a form says when the computation after a save stopped at a failure
+// of the files; the reason follows.
+inline constexpr const char* kEngineFailed = "Przeliczenie amortyzacji przerwane;(błąd zapisu lub odczytu danych).;;";
 
 // Marker-file lookup in a directory without regard to case (the FILE_X test).
 bool markerFileExists(const std::string& dataDir, std::string_view name);

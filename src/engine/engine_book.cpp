@@ -41,16 +41,13 @@ void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, con
     std::string u2 = u, rokUm2 = rokUm, mieUm2 = mieUm;
     target(&u2, &rokUm2, &mieUm2);
     if (u2 == u && rokUm2 == rokUm && mieUm2 == mieUm) return;
-    if (!ctx.recLock(st, 10)) {
-        ++ctx.stats.locksMissed;
-        return;
-    }
+    if (!had(ctx, ctx.recLock(st, 10))) return;
     current(&u, &rokUm, &mieUm);  // as re-read under the lock
     target(&u, &rokUm, &mieUm);
     setText(st, "U", u);
     setText(st, "ROK_UM", rokUm);
     if (hasMieUm) setText(st, "MIE_UM", mieUm);
-    st.unlock();
+    fail(ctx, st.unlock());
 }
 
 // The asset's totals from the values carried out of the last year.
@@ -68,10 +65,7 @@ void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
                (!clear || (st.str("U") == " " && blank(st.str("ROK_UM"))));
     };
     if (same()) return;
-    if (!ctx.recLock(st, 10)) {
-        ++ctx.stats.locksMissed;
-        return;
-    }
+    if (!had(ctx, ctx.recLock(st, 10))) return;
     setNum(st, "WARTOSC_IN", gross);
     setNum(st, "WARTOSC_UM", depr);
     setNum(st, "WARTOSC_KS", net);
@@ -79,7 +73,7 @@ void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
         setText(st, "U", " ");
         setText(st, "ROK_UM", "");
     }
-    st.unlock();
+    fail(ctx, st.unlock());
 }
 
 }  // namespace
@@ -87,13 +81,13 @@ void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
 bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
     AreaGuard guard(ctx.areas);
     engine::bookYears(ctx, mode == NIE_MIESZAJ);
-    return true;
+    return !failed(ctx);
 }
 
 void engine::bookYears(EngineContext& ctx, bool keep) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK);
-    if (!stp || !rokp || stp->eof()) return;
+    if (!stp || !rokp || stp->eof() || failed(ctx)) return;
     Table& st = *stp;
     Table& rok = *rokp;
 
@@ -109,6 +103,7 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
     // first start over an empty year table) has none to seek: each year is
     // appended.
     const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, yearText(a.acqYear));
+    if (failed(ctx)) return;
 
     Decimal carriedGross = a.cena;
     Decimal carriedDepr;
@@ -123,15 +118,16 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         // year to be recomputed.
         bool przelicz = standingDecember < kZero;
         bool created = false;
-        if (!hasYears || !rok.seek(a.indeks + yearText(y))) {
+        // Appended only when the look-up answered "not there" (or the asset
+        // has no year at all); a look-up that failed stops the computation.
+        const Seek f = hasYears ? seekYear(ctx, rok, a.indeks, y) : Seek::NotFound();
+        if (f.failed()) return;
+        if (f.notFound()) {
             standingDecember = kZero;  // the table is past its end
-            if (!ctx.addRec(rok, 10)) {
-                ++ctx.stats.locksMissed;
+            if (!appendYear(ctx, rok, a.indeks, y)) {
+                if (failed(ctx)) return;
                 continue;
             }
-            // The new record stays locked (ADD_REC leaves it so) for its computation.
-            setText(rok, "INDEKS", a.indeks);
-            setText(rok, "ROK", yearText(y));
             ++ctx.stats.bookYearsCreated;
             created = true;
         }
@@ -159,12 +155,14 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         job.przelicz = przelicz;
         YearRow r;
         if (!computeAndStoreYear(ctx, rok, job, before, r)) {
+            if (failed(ctx)) return;
             standingDecember = before.UM[12];
             continue;
         }
         carriedGross = r.WI_BZ;
 
         if (job.balance <= kZero) markFullyDepreciated(ctx, st, a, r, y);
+        if (failed(ctx)) return;
         carriedDepr = r.UM_BZ;
         standingDecember = r.UM[12];
     }

@@ -322,17 +322,34 @@ Decimal baseChange(const YearRow& r, const YearLayout& l, Decimal rate, int mont
 Table* areaTable(EngineContext& ctx, int a) { return ctx.areas.at(a); }
 
 bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear) {
-    if (!rok.seek(indeks)) return false;
+    Seek f = rok.seek(indeks);
+    if (fail(ctx, f.status()) || !f.found()) return false;
     while (!rok.eof() && rok.str("INDEKS") == indeks && rok.str("ROK") < firstYear) {
-        if (ctx.recLock(rok, 10)) {
-            rok.deleteRecord();
-            rok.unlock();
-        } else {
-            ++ctx.stats.locksMissed;
+        if (had(ctx, ctx.recLock(rok, 10))) {
+            Status s = rok.deleteRecord();
+            if (s) s = rok.unlock();
+            if (fail(ctx, s)) return false;
+        } else if (failed(ctx)) {
+            return false;
         }
-        rok.skip(1);
+        if (fail(ctx, rok.skip(1))) return false;
     }
     return !rok.eof() && rok.str("INDEKS") == indeks;
+}
+
+Seek seekYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year) {
+    Seek f = rok.seek(indeks + yearText(year));
+    fail(ctx, f.status());
+    return f;
+}
+
+bool appendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year) {
+    if (!had(ctx, ctx.addRec(rok, 10))) return false;
+    // The new record stays locked (ADD_REC leaves it so) for its computation,
+    // and is written whole when it is unlocked.
+    setText(rok, "INDEKS", indeks);
+    setText(rok, "ROK", yearText(year));
+    return true;
 }
 
 namespace {
@@ -353,20 +370,15 @@ bool computeAndStoreYear(EngineContext& ctx, Table& rok, YearJob& job, const Yea
     computeYear(job, r);
     if (job.created) {
         r.write(rok, lay);
-        rok.unlock();
-        return true;
+        return !fail(ctx, rok.unlock());
     }
     if (!r.changes(lay)) return true;
-    if (!ctx.recLock(rok, 10)) {
-        ++ctx.stats.locksMissed;
-        return false;
-    }
+    if (!had(ctx, ctx.recLock(rok, 10))) return false;
     r = YearRow::load(rok, lay);
     job.przelicz = przelicz;
     computeYear(job, r);
     r.write(rok, lay);
-    rok.unlock();
-    return true;
+    return !fail(ctx, rok.unlock());
 }
 
 void computeYear(YearJob& job, YearRow& r) {

@@ -1,5 +1,5 @@
 // Pieces shared by the book and tax computations, the start-up pass and the
-// liquidation: field access that writes only changed values, the in-memory
+// liquidation: failures, field access that writes only changed values, the in-memory
 // image of a year record, the start-month rule and the annual amounts.
 #pragma once
 #include <array>
@@ -15,6 +15,24 @@
 #include "store/table.h"
 
 namespace st::engine {
+
+// Records the first failure of the files; true when `s` is one.
+inline bool fail(EngineContext& ctx, const Status& s) {
+    if (s.ok()) return false;
+    if (ctx.failure.ok()) ctx.failure = s;
+    return true;
+}
+inline bool failed(const EngineContext& ctx) { return !ctx.failure.ok(); }
+// The result of a lock or append attempt: true when had; a lock another user
+// kept counts as missed; any other failure is recorded.
+inline bool had(EngineContext& ctx, const Status& s) {
+    if (s.ok()) return true;
+    if (s.busy())
+        ++ctx.stats.locksMissed;
+    else
+        fail(ctx, s);
+    return false;
+}
 
 inline const Decimal kZero{};
 inline const Decimal kHundred = Decimal::fromInt(100);
@@ -147,8 +165,15 @@ Decimal baseChange(const YearRow& r, const YearLayout& l, Decimal rate, int mont
 // Deletes the records of `indeks` in the year table that lie before `firstYear`
 // (records that cannot be locked stay).  Leaves the table on the first record
 // of the asset that is not earlier, or past the asset's records; returns
-// whether the asset has such a record.
+// whether the asset has such a record (false also after a failure, which is
+// recorded in ctx).
 bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear);
+// The year record of `indeks` and `year`: Found (the table stands on it),
+// NotFound, or Failed (recorded in ctx).
+Seek seekYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year);
+// Appends the year record of `indeks` and `year`, left current and locked
+// (ADD_REC(10)); false when the append was not had (missed or failed).
+bool appendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year);
 
 // The liquidation of one year table.  closeLiquidationYear settles the year
 // of the liquidation date (true when its record was found and locked);

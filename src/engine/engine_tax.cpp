@@ -22,15 +22,17 @@ bool hasSeparateTaxSchedule(const Table& st, const std::string& dataDir) {
 namespace {
 
 void deleteAllYears(EngineContext& ctx, Table& rok, const std::string& indeks) {
-    if (!rok.seek(indeks)) return;
+    Seek f = rok.seek(indeks);
+    if (fail(ctx, f.status()) || !f.found()) return;
     while (!rok.eof() && rok.str("INDEKS") == indeks) {
-        if (ctx.recLock(rok, 10)) {
-            rok.deleteRecord();
-            rok.unlock();
-        } else {
-            ++ctx.stats.locksMissed;
+        if (had(ctx, ctx.recLock(rok, 10))) {
+            Status s = rok.deleteRecord();
+            if (s) s = rok.unlock();
+            if (fail(ctx, s)) return;
+        } else if (failed(ctx)) {
+            return;
         }
-        rok.skip(1);
+        if (fail(ctx, rok.skip(1))) return;
     }
 }
 
@@ -39,25 +41,24 @@ void deleteAllYears(EngineContext& ctx, Table& rok, const std::string& indeks) {
 bool JEDEN_ST_P(EngineContext& ctx) {
     AreaGuard guard(ctx.areas);
     engine::taxYears(ctx);
-    return true;
+    return !failed(ctx);
 }
 
 void engine::taxYears(EngineContext& ctx) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK_P);
-    if (!stp || !rokp || stp->eof()) return;
+    if (!stp || !rokp || stp->eof() || failed(ctx)) return;
     Table& st = *stp;
     Table& rok = *rokp;
 
     const AssetInfo a = AssetInfo::load(st);
     const bool separate = hasSeparateTaxSchedule(st, ctx.markerExists);
     if (separate && st.hasField("METODA_P") && blank(st.str("METODA_P"))) {
-        if (ctx.recLock(st, 1)) {
+        if (had(ctx, ctx.recLock(st, 1))) {
             setText(st, "METODA_P", "L");
-            st.unlock();
-        } else {
-            ++ctx.stats.locksMissed;
+            fail(ctx, st.unlock());
         }
+        if (failed(ctx)) return;
     }
     if (!separate) {
         deleteAllYears(ctx, rok, a.indeks);
@@ -68,6 +69,7 @@ void engine::taxYears(EngineContext& ctx) {
     const YearLayout lay = YearLayout::of(rok);
     // An asset without any tax year record left has none to seek.
     const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, yearText(a.acqYear));
+    if (failed(ctx)) return;
 
     // With the account marker the tax base enters the books in place of the price.
     Decimal carriedGross = a.cena;
@@ -84,14 +86,13 @@ void engine::taxYears(EngineContext& ctx) {
             break;
         }
         bool created = false;
-        if (!hasYears || !rok.seek(a.indeks + yearText(y))) {
-            if (!ctx.addRec(rok, 10)) {
-                ++ctx.stats.locksMissed;
+        const Seek f = hasYears ? seekYear(ctx, rok, a.indeks, y) : Seek::NotFound();
+        if (f.failed()) return;
+        if (f.notFound()) {
+            if (!appendYear(ctx, rok, a.indeks, y)) {
+                if (failed(ctx)) return;
                 continue;
             }
-            // The new record stays locked (ADD_REC leaves it so) for its computation.
-            setText(rok, "INDEKS", a.indeks);
-            setText(rok, "ROK", yearText(y));
             ++ctx.stats.taxYearsCreated;
             created = true;
         }
@@ -111,7 +112,10 @@ void engine::taxYears(EngineContext& ctx) {
         job.carriedDepr = carriedDepr;
         job.przelicz = przelicz;
         YearRow r;
-        if (!computeAndStoreYear(ctx, rok, job, before, r)) continue;
+        if (!computeAndStoreYear(ctx, rok, job, before, r)) {
+            if (failed(ctx)) return;
+            continue;
+        }
         przelicz = job.przelicz;
         carriedGross = r.WI_BZ;
         carriedDepr = r.UM_BZ;

@@ -26,8 +26,8 @@ bool markerFileExists(const std::string& dataDir, std::string_view name) { retur
 
 EngineContext makeEngineContext(WorkAreas& areas, std::string dataDir) {
     EngineContext ctx{areas, clock::today(), std::move(dataDir), {}, {}, {}, {}};
-    ctx.recLock = [](Table& t, int seconds) { return REC_LOCK(t, seconds); };
-    ctx.addRec = [](Table& t, int seconds) { return ADD_REC(t, seconds); };
+    ctx.recLock = [](Table& t, int seconds) { return lockWithin(t, seconds); };
+    ctx.addRec = [](Table& t, int seconds) { return appendWithin(t, seconds); };
     ctx.markerExists = [dir = ctx.dataDir](std::string_view name) { return markerFileExists(dir, name); };
     return ctx;
 }
@@ -66,24 +66,71 @@ private:
 
 }  // namespace
 
-bool INIT_ROK(EngineContext& ctx) {
+namespace {
+
+// The pass seeks in both year tables for every year of every asset: without
+// a sound index there every look-up would fail, or, worse, answer from a
+// damaged tree.  Refuses (recorded in ctx) when an index is not attached and
+// sound.
+bool yearIndexesSound(EngineContext& ctx) {
+    for (int a : {area::ROK, area::ROK_P}) {
+        Table* t = areaTable(ctx, a);
+        if (!t) continue;
+        if (t->indexCount() < 1 || t->order() != 1)
+            return !fail(ctx, Status::Invalid(t->path() + ": index not attached; recalculation not run"));
+        if (fail(ctx, t->verifyIndex(1))) return false;
+    }
+    return true;
+}
+
+// Year records with neither index nor year: an append that never received
+// its fields.  They sort first in "indeks+rok" order.
+void deleteBlankYears(EngineContext& ctx, Table& rok) {
+    const std::string blankKey(12, ' ');
+    Seek f = rok.seek(blankKey.substr(0, 8));
+    if (fail(ctx, f.status()) || !f.found()) return;
+    while (!rok.eof() && blank(rok.str("INDEKS"))) {
+        if (blank(rok.str("ROK"))) {
+            if (had(ctx, ctx.recLock(rok, 10))) {
+                Status s = rok.deleteRecord();
+                if (s) s = rok.unlock();
+                if (fail(ctx, s)) return;
+                ++ctx.stats.blankYearsDeleted;
+            } else if (failed(ctx)) {
+                return;
+            }
+        }
+        if (fail(ctx, rok.skip(1))) return;
+    }
+}
+
+}  // namespace
+
+bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progress) {
     Table* st = areaTable(ctx, area::ST);
     if (!st) return true;
     AreaGuard guard(ctx.areas);
     MarkerSnapshot markers(ctx);
+    if (!yearIndexesSound(ctx)) return false;
+    for (int a : {area::ROK, area::ROK_P})
+        if (Table* t = areaTable(ctx, a); t && !failed(ctx)) deleteBlankYears(ctx, *t);
+    if (failed(ctx)) return false;
     ctx.areas.select(area::ST);
-    st->goTop();
-    while (!st->eof()) {
+    const long total = long(st->recCount());
+    long done = 0;
+    if (progress) progress(0, total);
+    for (Status moved = st->goTop(); !fail(ctx, moved) && !st->eof(); moved = st->skip(1)) {
+        if (progress && ++done % 200 == 0) progress(done, total);
         if (blank(st->str("INDEKS")) && st->date("DATA").empty()) {
             // An empty card: removed without being computed.
-            if (ctx.recLock(*st, 10)) {
-                st->deleteRecord();
-                st->unlock();
+            if (had(ctx, ctx.recLock(*st, 10))) {
+                Status s = st->deleteRecord();
+                if (s) s = st->unlock();
+                if (fail(ctx, s)) break;
                 ++ctx.stats.emptyCardsDeleted;
-            } else {
-                ++ctx.stats.locksMissed;
+            } else if (failed(ctx)) {
+                break;
             }
-            st->skip(1);
             continue;
         }
         if (ctx.markerExists("UZGODNIJ.ST")) {
@@ -94,9 +141,10 @@ bool INIT_ROK(EngineContext& ctx) {
             bookYears(ctx, /*keep=*/true);
         }
         taxYears(ctx);
-        st->skip(1);
+        if (failed(ctx)) break;
     }
-    return true;
+    if (progress && !failed(ctx)) progress(total, total);
+    return !failed(ctx);
 }
 
 }  // namespace st

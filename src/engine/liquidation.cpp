@@ -9,11 +9,8 @@ using namespace engine;
 namespace engine {
 
 bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt) {
-    if (!rok.seek(indeks + yearText(dataLt.y))) return false;
-    if (!ctx.recLock(rok, 1)) {
-        ++ctx.stats.locksMissed;
-        return false;
-    }
+    if (!seekYear(ctx, rok, indeks, dataLt.y).found()) return false;
+    if (!had(ctx, ctx.recLock(rok, 1))) return false;
     const YearLayout lay = YearLayout::of(rok);
     YearRow r = YearRow::load(rok, lay);
     const int lm = dataLt.m;
@@ -30,22 +27,18 @@ bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& ind
     r.set(F_WI_BZ, kZero);
     r.assignZmDates(dataLt);
     r.write(rok, lay);
-    rok.unlock();
-    return true;
+    return !fail(ctx, rok.unlock());
 }
 
 void zeroYearsAfter(EngineContext& ctx, Table& rok, const std::string& indeks, Date dataLt) {
     const bool hasLock = rok.hasField("BLOKADA");
-    for (int y = dataLt.y + 1; y <= ctx.today.y; ++y) {
-        if (!rok.seek(indeks + yearText(y))) continue;
+    for (int y = dataLt.y + 1; y <= ctx.today.y && !failed(ctx); ++y) {
+        if (!seekYear(ctx, rok, indeks, y).found()) continue;
         if (hasLock && rok.str("BLOKADA") == "B") continue;
-        if (!ctx.recLock(rok, 1)) {
-            ++ctx.stats.locksMissed;
-            continue;
-        }
+        if (!had(ctx, ctx.recLock(rok, 1))) continue;
         for (const FieldDef& f : rok.fields())
             if (f.type == 'N') setNum(rok, f.name, kZero);
-        rok.unlock();
+        fail(ctx, rok.unlock());
     }
 }
 
@@ -59,27 +52,23 @@ bool ST_LIKWIDACJA(EngineContext& ctx) {
     if (dataLt.empty()) return true;
     AreaGuard guard(ctx.areas);
 
-    if (ctx.recLock(st, 10)) {
+    if (had(ctx, ctx.recLock(st, 10))) {
         setText(st, "U", "L");
-        st.unlock();
-    } else {
-        ++ctx.stats.locksMissed;
+        fail(ctx, st.unlock());
     }
     const std::string indeks = st.str("INDEKS");
-    if (Table* rok = areaTable(ctx, area::ROK)) {
+    if (Table* rok = areaTable(ctx, area::ROK); rok && !failed(ctx)) {
         if (closeLiquidationYear(ctx, *rok, indeks, dataLt)) {
-            if (ctx.recLock(st, 1)) {
+            if (had(ctx, ctx.recLock(st, 1))) {
                 setNum(st, "WARTOSC_UM", kZero);
                 setNum(st, "WARTOSC_KS", kZero);
-                st.unlock();
-            } else {
-                ++ctx.stats.locksMissed;
+                fail(ctx, st.unlock());
             }
         }
-        zeroYearsAfter(ctx, *rok, indeks, dataLt);
+        if (!failed(ctx)) zeroYearsAfter(ctx, *rok, indeks, dataLt);
     }
-    ST_L_POD(ctx);
-    return true;
+    if (!failed(ctx)) ST_L_POD(ctx);
+    return !failed(ctx);
 }
 
 bool ST_L_POD(EngineContext& ctx) {
@@ -91,8 +80,8 @@ bool ST_L_POD(EngineContext& ctx) {
     if (dataLt.empty()) return true;
     const std::string indeks = stp->str("INDEKS");
     closeLiquidationYear(ctx, *rok, indeks, dataLt);
-    zeroYearsAfter(ctx, *rok, indeks, dataLt);
-    return true;
+    if (!failed(ctx)) zeroYearsAfter(ctx, *rok, indeks, dataLt);
+    return !failed(ctx);
 }
 
 }  // namespace st

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fileio.h"
+
 namespace st {
 
 // ---------------------------------------------------------------- guarded copies
@@ -146,7 +148,7 @@ void LockedFile::close() {
     if (map_) {
         munmap(map_, capacity_);
         map_ = nullptr;
-        if (ftruncate(fd_, off_t(logical_)) != 0) {
+        if (fileIo().ftruncate(fd_, logical_) != 0) {
             // The reserved tail stays; readers stop at the end mark.
         }
         capacity_ = 0;
@@ -191,29 +193,47 @@ Status LockedFile::write(uint64_t offset, const void* src, size_t length) {
             Status st = grow(offset + length);
             if (!st) return st;
         }
+        if (int e = fileIo().mappedStore(fd_)) return writeError(e);
         std::memcpy(map_ + offset, src, length);
         if (offset + length > logical_) logical_ = offset + length;
         return Status::Ok();
     }
     if (head_ && offset + length <= headLen_) {
+        if (int e = fileIo().mappedStore(fd_)) return writeError(e);
         if (copyFromMapping(head_ + offset, src, length)) return Status::Ok();
         munmap(head_, headLen_);  // cut short: plain writes from now on
         head_ = nullptr;
         headLen_ = 0;
     }
-    auto p = static_cast<const char*>(src);
-    while (length > 0) {
-        ssize_t w = ::pwrite(fd_, p, length, off_t(offset));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            if (e == ENOSPC || e == EDQUOT) return Status::NoSpace(path_ + ": disk full");
-            return Status::Io(path_ + ": write failed: " + std::strerror(e));
+    if (int e = fileIo().pwriteAll(fd_, src, length, offset)) return writeError(e);
+    return Status::Ok();
+}
+
+Status LockedFile::writeError(int e) const {
+    if (e == ENOSPC || e == EDQUOT) return Status::NoSpace(path_ + ": disk full");
+    return Status::Io(path_ + ": write failed: " + std::strerror(e));
+}
+
+Status LockedFile::sync() {
+    if (fd_ < 0) return Status::Io(path_ + ": not open");
+    if (map_ && msync(map_, capacity_, MS_SYNC) != 0)
+        return Status::Io(path_ + ": sync failed: " + std::strerror(errno));
+    if (int e = fileIo().fsync(fd_)) return Status::Io(path_ + ": sync failed: " + std::strerror(e));
+    return Status::Ok();
+}
+
+Status LockedFile::truncate(uint64_t length) {
+    if (fd_ < 0) return Status::Io(path_ + ": not open");
+    if (map_) {
+        if (length > capacity_) {
+            Status st = grow(length);
+            if (!st) return st;
         }
-        p += w;
-        length -= size_t(w);
-        offset += uint64_t(w);
+        if (length < logical_) std::memset(map_ + length, 0, size_t(logical_ - length));
+        logical_ = length;
+        return Status::Ok();
     }
+    if (int e = fileIo().ftruncate(fd_, length)) return Status::Io(path_ + ": truncate failed: " + std::strerror(e));
     return Status::Ok();
 }
 
@@ -293,7 +313,7 @@ Status LockedFile::map() {
     if (fstat(fd_, &sb) != 0) return Status::Io(path_ + ": stat failed: " + std::strerror(errno));
     logical_ = uint64_t(sb.st_size);
     uint64_t cap = (logical_ + (1u << 20) + 0xFFFF) & ~uint64_t(0xFFFF);
-    int r = posix_fallocate(fd_, 0, off_t(cap));
+    int r = fileIo().reserve(fd_, 0, cap);
     if (r != 0) return Status::Ok();  // keep plain writes (no reservation support, or no room)
     void* p = mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) {
@@ -309,7 +329,7 @@ Status LockedFile::map() {
 Status LockedFile::grow(uint64_t need) {
     uint64_t cap = std::max<uint64_t>(need, capacity_ + std::max<uint64_t>(capacity_ / 4, 1u << 20));
     cap = (cap + 0xFFFF) & ~uint64_t(0xFFFF);
-    int r = posix_fallocate(fd_, off_t(capacity_), off_t(cap - capacity_));
+    int r = fileIo().reserve(fd_, capacity_, cap - capacity_);
     if (r != 0) {
         if (r == ENOSPC || r == EDQUOT) return Status::NoSpace(path_ + ": disk full");
         return Status::Io(path_ + ": cannot grow the file: " + std::strerror(r));
@@ -330,12 +350,7 @@ Status LockedFile::set(off_t offset, off_t length, LockKind kind, bool wait) {
     fl.l_start = offset;
     fl.l_len = length;
     fl.l_pid = 0;
-    int r;
-    do {
-        r = fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
-        int e = errno;
+    if (int e = fileIo().lock(fd_, &fl, wait)) {
         if (e == EAGAIN || e == EACCES) return Status::Busy(path_ + ": locked by another user");
         return Status::Io(path_ + ": lock failed: " + std::strerror(e));
     }
@@ -365,16 +380,16 @@ void LockedFile::unlock(off_t offset, off_t length) {
         fl.l_whence = SEEK_SET;
         fl.l_start = offset;
         fl.l_len = length;
-        fcntl(fd_, F_OFD_SETLK, &fl);
+        fileIo().lock(fd_, &fl, false);
         held_.erase(held_.begin() + long(i));
         return;
     }
 }
 
-void LockedFile::unlockAllExcept(off_t keep, off_t keep2) {
+void LockedFile::unlockAllExcept(off_t keep, off_t keep2, off_t keep3) {
     std::vector<Held> copy = held_;
     for (auto& h : copy)
-        if (h.offset != keep && h.offset != keep2) unlock(h.offset, h.length);
+        if (h.offset != keep && h.offset != keep2 && h.offset != keep3) unlock(h.offset, h.length);
 }
 
 bool LockedFile::holds(off_t offset) const {

@@ -7,7 +7,15 @@
 //   file  offset                  length  kind      meaning
 //   .dbf  0x7FFFFFFF (sentinel)   1       read      the table is open shared
 //   .dbf  0x7FFFFFFF (sentinel)   1       write     the table is open exclusively
+//   .dbf  999 999 999             1       write     maintenance lock: held by the
+//                                                   one station that found itself
+//                                                   alone, from that decision across
+//                                                   the close and shared reopen to the
+//                                                   end of its upgrade, re-indexing
+//                                                   and (st.dbf) start-up pass
+//   .dbf  999 999 999             1       read      the backup: no maintenance now
 //   .dbf  1 000 000 000           1       write     append lock ("record 0")
+//   .dbf  1 000 000 000           1       read      the backup: no append now
 //   .dbf  1 000 000 000 + recno   1       write     record lock
 //   .ntx  0x7FFFFFFF (sentinel)   1       read/wr.  as for the .dbf
 //   .ntx  1 000 000 000           1       read      index being read (walk, seek;
@@ -17,6 +25,16 @@
 //   .ntx  header bytes 2-11       -       -         version counter: odd while a
 //                                                   change is being written, the
 //                                                   next even value when done
+//
+// Alone: a station is alone with a register table when it gets both the
+// exclusive sentinel and the maintenance lock.  The maintenance lock is taken
+// on a descriptor of its own, so it outlives the exclusive descriptor: a
+// second station that gets the sentinel in the gap between the first one's
+// close and shared reopen finds the maintenance lock held, is not alone, and
+// opens shared without upgrading, indexing or recalculating.  Appends keep the
+// append lock from the moment the new record number is chosen until the whole
+// record and the count are written, so nobody sees a counted, half-filled
+// record.
 //
 // Order: a station never waits for a lock while holding another one it
 // could be waited for with, except the index lock, which is taken last (after
@@ -60,6 +78,7 @@ namespace lockoff {
 constexpr off_t kSentinel = 0x7FFFFFFF;
 constexpr off_t kBase = 1000000000;
 constexpr off_t kAppend = kBase;
+constexpr off_t kMaintenance = kBase - 1;
 constexpr off_t kIndex = kBase;
 inline off_t record(uint32_t recno) { return kBase + off_t(recno); }
 }  // namespace lockoff
@@ -94,6 +113,10 @@ public:
     // Io, both naming the file.
     Status read(uint64_t offset, void* dst, size_t length, size_t* got);
     Status write(uint64_t offset, const void* src, size_t length);
+    // Makes what was written durable (msync of a mapping, then fsync).
+    Status sync();
+    // Sets the file's (logical) size.
+    Status truncate(uint64_t length);
     // The file's size (the logical size while mapped).
     Status size(uint64_t* out);
 
@@ -129,8 +152,8 @@ public:
     // Waits until the lock is granted.
     Status waitLock(off_t offset, off_t length, LockKind kind);
     void unlock(off_t offset, off_t length);
-    // Releases every held range except those starting at `keep` or `keep2`.
-    void unlockAllExcept(off_t keep, off_t keep2 = -1);
+    // Releases every held range except those starting at `keep`, `keep2` or `keep3`.
+    void unlockAllExcept(off_t keep, off_t keep2 = -1, off_t keep3 = -1);
     bool holds(off_t offset) const;
 
 private:
@@ -140,6 +163,7 @@ private:
         LockKind kind;
     };
     Status grow(uint64_t need);
+    Status writeError(int e) const;
     bool viewRead(uint64_t offset, void* dst, size_t length);
     void dropView();
     int fd_ = -1;

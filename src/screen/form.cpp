@@ -15,24 +15,38 @@ constexpr const char* kNumberDefault = "9999999999.99";
 
 // ---------------------------------------------------------------- Field
 
-Field::Field(Form* f, Kind k, int row, int col, std::string_view picture)
-    : form_(f), kind_(k), row_(row), col_(col) {
-    if (k == Kind::Date) {
-        pic_ = Picture::parse(std::string("@D ") + kDateTemplate);
-    } else if (k == Kind::Number) {
-        pic_ = Picture::parse(picture.empty() ? std::string_view(kNumberDefault) : picture);
-        if (!pic_.numeric()) pic_ = Picture::parse(kNumberDefault);
-    } else {
-        pic_ = Picture::parse(picture);
+namespace {
+
+Picture pictureOf(Field::Kind k, std::string_view picture) {
+    if (k == Field::Kind::Date) return Picture::parse(std::string("@D ") + kDateTemplate);
+    if (k == Field::Kind::Number) {
+        Picture p = Picture::parse(picture.empty() ? std::string_view(kNumberDefault) : picture);
+        return p.numeric() ? p : Picture::parse(kNumberDefault);
     }
+    return Picture::parse(picture);
+}
+
+FieldEditor::Kind editorKind(Field::Kind k) {
+    switch (k) {
+        case Field::Kind::Number: return FieldEditor::Kind::Number;
+        case Field::Kind::Date: return FieldEditor::Kind::Date;
+        default: return FieldEditor::Kind::Text;
+    }
+}
+
+}  // namespace
+
+Field::Field(Form* f, Kind k, int row, int col, std::string_view picture)
+    : form_(f), kind_(k), row_(row), col_(col), ed_(editorKind(k), pictureOf(k, picture)) {
     const ColorSet& c = f->screen().colorSet();
     fieldAttr_ = c.fieldColor();
     activeAttr_ = c.enhanced;
 }
 
 int Field::width() const {
-    int w = static_cast<int>(buf_.size());
-    if (kind_ == Kind::Text && pic_.scrollWidth() > 0) w = std::min(w, pic_.scrollWidth());
+    const Picture& pic = ed_.picture();
+    int w = static_cast<int>(ed_.buffer().size());
+    if (kind_ == Kind::Text && pic.scrollWidth() > 0) w = std::min(w, pic.scrollWidth());
     return w;
 }
 
@@ -46,7 +60,7 @@ void Field::setNumber(Decimal v) {
 
 std::string Field::text() const {
     if (str_) return *str_;
-    return buf_;
+    return ed_.buffer();
 }
 
 void Field::setText(std::string_view bytes) {
@@ -67,41 +81,45 @@ void Field::setDate(Date d) {
 
 void Field::loadBuffer() {
     const CodePage* cp = &form_->screen().codePage();
+    const Picture& pic = ed_.picture();
     switch (kind_) {
         case Kind::Text: {
             std::string v = *str_;
-            int w = pic_.hasTemplate() ? pic_.width() : static_cast<int>(v.size());
+            int w = pic.hasTemplate() ? pic.width() : static_cast<int>(v.size());
             if (w <= 0) w = 1;
             v.resize(static_cast<size_t>(w), ' ');
-            buf_ = pic_.formatText(v, cp);
-            buf_.resize(static_cast<size_t>(w), ' ');
+            std::string b = pic.formatText(v, cp);
+            b.resize(static_cast<size_t>(w), ' ');
+            ed_.setBuffer(std::move(b));
             break;
         }
-        case Kind::Number: buf_ = pic_.format(*num_); break;
-        case Kind::Date: buf_ = date_->dmy(); break;
+        case Kind::Number: ed_.setBuffer(pic.format(*num_)); break;
+        case Kind::Date: ed_.setBuffer(date_->dmy()); break;
     }
 }
 
 bool Field::assign() {
+    const Picture& pic = ed_.picture();
+    const std::string& buf = ed_.buffer();
     switch (kind_) {
         case Kind::Text: {
-            std::string v = buf_;
-            if (!str_->empty() && !pic_.hasTemplate()) v.resize(str_->size(), ' ');
-            if (!str_->empty() && pic_.hasTemplate() && str_->size() != v.size())
+            std::string v = buf;
+            if (!str_->empty() && !pic.hasTemplate()) v.resize(str_->size(), ' ');
+            if (!str_->empty() && pic.hasTemplate() && str_->size() != v.size())
                 v.resize(str_->size(), ' ');
             if (v != *str_) changed_ = true;
             *str_ = v;
             return true;
         }
         case Kind::Number: {
-            auto d = Picture::parseBuffer(buf_, pic_.decimals());
+            auto d = Picture::parseBuffer(buf, pic.decimals());
             Decimal v = d ? *d : Decimal();
             if (v != *num_) changed_ = true;
             *num_ = v;
             return true;
         }
         case Kind::Date: {
-            auto d = Date::fromDmy(buf_);
+            auto d = Date::fromDmy(buf);
             if (!d) return false;
             if (*d != *date_) changed_ = true;
             *date_ = *d;
@@ -115,7 +133,7 @@ void Field::draw(bool active) {
     Screen& s = form_->screen();
     Attr a = active ? activeAttr_ : fieldAttr_;
     int w = width();
-    std::string shown = buf_.substr(static_cast<size_t>(active ? scrollOff_ : 0),
+    std::string shown = ed_.buffer().substr(static_cast<size_t>(active ? scrollOff_ : 0),
                                     static_cast<size_t>(w));
     shown.resize(static_cast<size_t>(w), ' ');
     int r = s.row(), c = s.col();
@@ -126,250 +144,8 @@ void Field::draw(bool active) {
 void Field::display() {
     loadBuffer();
     bool active = form_->activeField() == this;
-    if (active) scrollOff_ = std::min(scrollOff_, std::max(0, static_cast<int>(buf_.size()) - width()));
+    if (active) scrollOff_ = std::min(scrollOff_, std::max(0, static_cast<int>(ed_.buffer().size()) - width()));
     draw(active);
-}
-
-bool Field::editable(int pos) const {
-    if (pos < 0 || pos >= static_cast<int>(buf_.size())) return false;
-    switch (kind_) {
-        case Kind::Text: return !pic_.isLiteral(pos);
-        case Kind::Number:
-        case Kind::Date: return pic_.isDigitPos(pos);
-    }
-    return false;
-}
-
-int Field::firstPos() const { return nextPos(-1) < static_cast<int>(buf_.size()) ? nextPos(-1) : 0; }
-
-int Field::lastPos() const {
-    int p = prevPos(static_cast<int>(buf_.size()));
-    return p < 0 ? 0 : p;
-}
-
-int Field::nextPos(int pos) const {
-    for (int p = pos + 1; p < static_cast<int>(buf_.size()); ++p)
-        if (editable(p)) return p;
-    return static_cast<int>(buf_.size());
-}
-
-int Field::prevPos(int pos) const {
-    for (int p = pos - 1; p >= 0; --p)
-        if (editable(p)) return p;
-    return -1;
-}
-
-void Field::deleteAt(int pos) {
-    if (!editable(pos)) return;
-    if (kind_ == Kind::Date) {
-        buf_[static_cast<size_t>(pos)] = ' ';
-        return;
-    }
-    // Shift the editable positions of the same run (the integer or decimal
-    // part of a number, the whole text) one place left.
-    int end = static_cast<int>(buf_.size());
-    if (kind_ == Kind::Number) {
-        size_t dot = pic_.templ().find('.');
-        if (dot != std::string::npos && pos < static_cast<int>(dot)) end = static_cast<int>(dot);
-    }
-    int p = pos;
-    for (;;) {
-        int q = nextPos(p);
-        if (q >= end) break;
-        buf_[static_cast<size_t>(p)] = buf_[static_cast<size_t>(q)];
-        p = q;
-    }
-    buf_[static_cast<size_t>(p)] = ' ';
-}
-
-void Field::numberDot() {
-    size_t dot = pic_.templ().find('.');
-    if (dot == std::string::npos) return;
-    // Right-justify what was typed in the integer part.
-    std::string typed;
-    std::vector<int> positions;
-    for (int p = 0; p < static_cast<int>(dot); ++p) {
-        if (!editable(p)) continue;
-        positions.push_back(p);
-        char c = buf_[static_cast<size_t>(p)];
-        if (c != ' ') typed += c;
-    }
-    for (int p = 0; p < static_cast<int>(dot); ++p)
-        if (!editable(p)) buf_[static_cast<size_t>(p)] = ' ';
-    size_t n = positions.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t fromEnd = n - 1 - i;
-        buf_[static_cast<size_t>(positions[i])] =
-            fromEnd < typed.size() ? typed[typed.size() - 1 - fromEnd] : ' ';
-    }
-    // Literal group separators show again between digits.
-    bool seen = false;
-    for (int p = 0; p < static_cast<int>(dot); ++p) {
-        if (editable(p)) {
-            if (buf_[static_cast<size_t>(p)] >= '0' && buf_[static_cast<size_t>(p)] <= '9') seen = true;
-        } else {
-            buf_[static_cast<size_t>(p)] = seen ? pic_.templ()[static_cast<size_t>(p)] : ' ';
-        }
-    }
-    buf_[dot] = '.';
-    pos_ = nextPos(static_cast<int>(dot));
-    if (pos_ >= static_cast<int>(buf_.size())) pos_ = lastPos();
-}
-
-bool Field::applyKey(int k, bool confirm, bool* filled) {
-    *filled = false;
-    const CodePage& cp = form_->screen().codePage();
-    const int n = static_cast<int>(buf_.size());
-    bool insert = form_->screen().insertMode();
-    switch (k) {
-        case key::Left:
-            typeOut_ = false;
-            if (int p = prevPos(pos_); p >= 0) pos_ = p;
-            fresh_ = false;
-            return true;
-        case key::Right:
-            if (int p = nextPos(pos_); p < n) pos_ = p;
-            fresh_ = false;
-            return true;
-        case key::Home:
-            typeOut_ = false;
-            pos_ = firstPos();
-            fresh_ = false;
-            return true;
-        case key::End: {
-            typeOut_ = false;
-            int last = -1;
-            for (int p = 0; p < n; ++p)
-                if (editable(p) && buf_[static_cast<size_t>(p)] != ' ') last = p;
-            int p = last < 0 ? firstPos() : nextPos(last);
-            pos_ = p < n ? p : lastPos();
-            fresh_ = false;
-            return true;
-        }
-        case key::Backspace:
-            fresh_ = false;
-            if (typeOut_) {
-                typeOut_ = false;
-                deleteAt(pos_);
-                changed_ = true;
-                return true;
-            }
-            if (int p = prevPos(pos_); p >= 0) {
-                pos_ = p;
-                deleteAt(p);
-                changed_ = true;
-            }
-            return true;
-        case key::Del:
-            fresh_ = false;
-            typeOut_ = false;
-            deleteAt(pos_);
-            changed_ = true;
-            return true;
-        case key::CtrlY:
-            fresh_ = false;
-            typeOut_ = false;
-            for (int p = pos_; p < n; ++p)
-                if (editable(p)) buf_[static_cast<size_t>(p)] = ' ';
-            changed_ = true;
-            return true;
-        case key::CtrlU:
-            buf_ = orig_;
-            pos_ = firstPos();
-            typeOut_ = false;
-            return true;
-        default: break;
-    }
-    if (!key::isChar(k)) return false;
-    unsigned char b = static_cast<unsigned char>(k);
-    if (typeOut_) return true;  // full: only Enter or a movement key leaves
-
-    if (kind_ == Kind::Number) {
-        bool numKey = (b >= '0' && b <= '9') || b == '-' || b == '.' || b == ',';
-        if (!numKey) return true;
-        if (fresh_ && pos_ == firstPos()) {  // the first key clears the field
-            for (int p = 0; p < n; ++p)
-                buf_[static_cast<size_t>(p)] = pic_.templ()[static_cast<size_t>(p)] == '.' ? '.' : ' ';
-        }
-        fresh_ = false;
-        changed_ = true;
-        if (b == '.' || b == ',') {
-            numberDot();
-            return true;
-        }
-        if (b == '-' && buf_.find('-') != std::string::npos) {
-            // a second minus takes the sign away
-            for (char& c : buf_)
-                if (c == '-') c = ' ';
-            return true;
-        }
-        size_t dot = pic_.templ().find('.');
-        bool inInt = dot == std::string::npos || pos_ < static_cast<int>(dot);
-        if (inInt && insert) {
-            // Make room: shift the integer part right from the cursor when the
-            // last integer position is free.
-            int end = dot == std::string::npos ? n : static_cast<int>(dot);
-            int lastInt = prevPos(end);
-            if (lastInt >= 0 && buf_[static_cast<size_t>(lastInt)] == ' ') {
-                for (int p = lastInt; p > pos_;) {
-                    int q = prevPos(p);
-                    if (q < pos_) break;
-                    buf_[static_cast<size_t>(p)] = buf_[static_cast<size_t>(q)];
-                    p = q;
-                }
-            }
-        }
-        buf_[static_cast<size_t>(pos_)] = static_cast<char>(b);
-        int p = nextPos(pos_);
-        if (p >= n) {
-            typeOut_ = true;
-            *filled = true;
-        } else {
-            pos_ = p;
-        }
-        (void)confirm;
-        return true;
-    }
-
-    if (kind_ == Kind::Date) {
-        if (b < '0' || b > '9') return true;
-        fresh_ = false;
-        changed_ = true;
-        buf_[static_cast<size_t>(pos_)] = static_cast<char>(b);
-        int p = nextPos(pos_);
-        if (p >= n) {
-            typeOut_ = true;
-            *filled = true;
-        } else {
-            pos_ = p;
-        }
-        return true;
-    }
-
-    // Text
-    int v = pic_.acceptText(pos_, b, &cp);
-    if (v < 0) return true;
-    if (fresh_ && pic_.clearOnFirstKey() && pos_ == firstPos()) {
-        for (int p = 0; p < n; ++p)
-            if (editable(p)) buf_[static_cast<size_t>(p)] = ' ';
-    }
-    fresh_ = false;
-    changed_ = true;
-    bool literals = false;
-    for (int p = 0; p < n; ++p)
-        if (!editable(p)) literals = true;
-    if (insert && !literals) {
-        for (int p = n - 1; p > pos_; --p) buf_[static_cast<size_t>(p)] = buf_[static_cast<size_t>(p - 1)];
-    }
-    buf_[static_cast<size_t>(pos_)] = static_cast<char>(v);
-    int p = nextPos(pos_);
-    if (p >= n) {
-        typeOut_ = true;
-        *filled = true;
-    } else {
-        pos_ = p;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------- Form
@@ -459,32 +235,30 @@ bool Form::allowed(int i) {
 
 int Form::readField(Field& f, const FormOptions& opt, bool keepBuffer) {
     Keyboard& kb = scr_.keyboard();
+    FieldEditor& ed = f.ed_;
     if (!keepBuffer) {
-        f.edited_ = false;
         f.loadBuffer();
-        f.orig_ = f.buf_;
-        f.pos_ = f.firstPos();
+        ed.enter();
         f.scrollOff_ = 0;
-        f.fresh_ = true;
+    } else {
+        ed.resume();
     }
-    f.typeOut_ = false;
     for (;;) {
         // Keep the cursor inside the shown window of a scrolling field.
         int w = f.width();
-        if (f.pos_ < f.scrollOff_) f.scrollOff_ = f.pos_;
-        if (f.pos_ >= f.scrollOff_ + w) f.scrollOff_ = f.pos_ - w + 1;
+        if (ed.pos() < f.scrollOff_) f.scrollOff_ = ed.pos();
+        if (ed.pos() >= f.scrollOff_ + w) f.scrollOff_ = ed.pos() - w + 1;
         f.draw(true);
-        scr_.setCursor(f.row_, f.col_ + f.pos_ - f.scrollOff_);
+        scr_.setCursor(f.row_, f.col_ + ed.pos() - f.scrollOff_);
         int k = kb.inkey(-1);
         if (kb.isHotKey(k)) {
             if (f.assign()) f.loadBuffer();
-            int savedPos = f.pos_;
+            int savedPos = ed.pos();
             kb.runHotKey(k);
             if (killed_) return key::Esc;
             f.loadBuffer();
-            f.pos_ = std::min(savedPos, static_cast<int>(f.buf_.size()) - 1);
-            if (!f.editable(f.pos_)) f.pos_ = f.firstPos();
-            f.typeOut_ = false;
+            ed.setPos(savedPos);
+            ed.resume();
             continue;
         }
         switch (k) {
@@ -503,10 +277,7 @@ int Form::readField(Field& f, const FormOptions& opt, bool keepBuffer) {
             default: break;
         }
         bool filled = false;
-        if (f.applyKey(k, opt.confirm, &filled) &&
-            (key::isChar(k) || k == key::Backspace || k == key::Del || k == key::CtrlY ||
-             k == key::CtrlU))
-            f.edited_ = true;
+        ed.key(k, scr_.insertMode(), scr_.codePage(), &filled);
         if (filled && !opt.confirm) {
             f.draw(true);
             return key::Enter;  // left the moment it filled up
@@ -536,6 +307,7 @@ FormResult Form::read(const FormOptions& opt) {
     const int n = static_cast<int>(fields_.size());
     for (auto& f : fields_) {
         f->changed_ = false;
+        f->ed_.clearModified();
         f->display();
     }
     auto findFrom = [&](int i, int step) {
@@ -568,7 +340,7 @@ FormResult Form::read(const FormOptions& opt) {
             keep = true;
             continue;
         }
-        if (f.changed_) res.updated = true;
+        if (f.changed()) res.updated = true;
         if (f.valid_) {
             bool ok = f.valid_(f);
             if (killed_) {
@@ -615,7 +387,7 @@ FormResult Form::read(const FormOptions& opt) {
         if (done) break;
     }
     for (auto& f : fields_) {
-        if (f->changed_) res.updated = true;
+        if (f->changed()) res.updated = true;
     }
     cur_ = -1;
     for (auto& f : fields_) f->draw(false);

@@ -30,8 +30,8 @@
 //                     with Enter or a movement key, unless the form's
 //                     `confirm` option is off, then it is left the moment it
 //                     fills up
-//   Left/Right/Home/End   move in the field; Backspace/Del delete; Ctrl+Y
-//                     clears to the end; Ctrl+U undoes the field's changes
+//   Left/Right/Home/End, Backspace/Del, Ctrl+Y, Ctrl+U   edit the field
+//                     (the rules are the field editor's, field_editor.h)
 //   Enter, Down, Tab  next field (Enter on the last field ends the form)
 //   Up, Shift+Tab     previous field (stays on the first)
 //   PgDn, PgUp, Ctrl+W, Ctrl+End   end the form (saving)
@@ -41,10 +41,8 @@
 //                     variable is assigned first and its display refreshed
 //                     after, so an action can read and replace the value
 //                     (Form::active()->activeField()->number() / setNumber())
-// Number fields: the first typed digit (or "-" or ".") on the field's first
-// position clears it; "." or "," moves to the decimals; the value is read
-// from the digits when the field is left.  Dates: digits fill dd.mm.yyyy; an
-// impossible date keeps the cursor in the field.
+// Number fields: the value is read from the digits when the field is left.
+// Dates: an impossible date keeps the cursor in the field.
 #pragma once
 #include <functional>
 #include <memory>
@@ -54,8 +52,9 @@
 
 #include "base/date.h"
 #include "base/decimal.h"
-#include "text/picture.h"
+#include "screen/field_editor.h"
 #include "screen/screen.h"
+#include "text/picture.h"
 
 namespace st {
 
@@ -77,7 +76,7 @@ public:
     int row() const { return row_; }
     int col() const { return col_; }
     int width() const;  // columns on screen
-    const Picture& picture() const { return pic_; }
+    const Picture& picture() const { return ed_.picture(); }
     Form& form() { return *form_; }
 
     // The variable's value.
@@ -90,11 +89,11 @@ public:
     void setDate(Date d);
 
     // The edit buffer as shown (data bytes).
-    const std::string& buffer() const { return buf_; }
+    const std::string& buffer() const { return ed_.buffer(); }
     // Whether a character or an editing key was typed into the field since
     // the cursor last entered it (a check can tell a retyped value from the
     // one loaded, even when the same letter was typed again).
-    bool edited() const { return edited_; }
+    bool edited() const { return ed_.edited(); }
     // Redraws the field from its variable (active or not).
     void display();
 
@@ -105,34 +104,21 @@ private:
     void loadBuffer();           // variable -> buffer
     bool assign();               // buffer -> variable; false when the buffer is not a valid value
     void draw(bool active);
-    bool editable(int pos) const;
-    int firstPos() const;
-    int lastPos() const;
-    int nextPos(int pos) const;  // next editable position, or width() when none
-    int prevPos(int pos) const;  // previous editable position, or -1
-    // Applies one editing key; returns true when the key was used.
-    bool applyKey(int key, bool confirm, bool* filled);
-    void numberDot();
-    void deleteAt(int pos);
+    // A variable or the buffer changed since the form started reading.
+    bool changed() const { return changed_ || ed_.modified(); }
 
     Form* form_;
     Kind kind_;
     int row_, col_;
-    Picture pic_;
     std::string name_;
     Check valid_;
     When when_;
     std::string* str_ = nullptr;
     Decimal* num_ = nullptr;
     Date* date_ = nullptr;
-    std::string buf_;      // edit buffer (template width)
-    std::string orig_;     // buffer when the field was entered (Ctrl+U)
-    int pos_ = 0;          // cursor position in the buffer
+    FieldEditor ed_;       // the edit buffer, the cursor and the editing rules
     int scrollOff_ = 0;    // @S: first shown buffer position
     bool changed_ = false;
-    bool edited_ = false;  // changed by a key since the field was entered
-    bool fresh_ = true;    // no key typed since the field was entered
-    bool typeOut_ = false; // typed past the last position (full)
     Attr fieldAttr_ = 0x70, activeAttr_ = 0x70;
 };
 

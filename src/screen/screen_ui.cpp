@@ -7,7 +7,12 @@ namespace st {
 
 void ScreenUi::brief(std::string_view text) { OKNO_(scr_, text); }
 void ScreenUi::timed(std::string_view text, int seconds) { OKNO_(scr_, text, seconds); }
-void ScreenUi::standing(std::string_view text) { OKNO_(scr_, text, "..."); }
+// A standing note is left on screen while the program works on without
+// reading a key, so it is shown on the terminal at once.
+void ScreenUi::standing(std::string_view text) {
+    OKNO_(scr_, text, "...");
+    scr_.flush();
+}
 void ScreenUi::alert(std::string_view text) { ALERT(scr_, text, {"Ok"}); }
 
 bool ScreenUi::ask(std::string_view question, char def) {
@@ -35,6 +40,9 @@ bool ScreenUi::pause(int ms) {
 
 int ScreenUi::lastKey() const { return scr_.keyboard().lastKey(); }
 
-void ScreenUi::progressLine(std::string_view text) { scr_.qout(text); }
+void ScreenUi::progressLine(std::string_view text) {
+    scr_.qout(text);
+    scr_.flush();
+}
 
 }  // namespace st

@@ -114,7 +114,9 @@ void WorkAreas::syncRelation(int parent) {
         return;
     }
     std::string key = p->str(rel->second.keyField);
-    if (!c->seek(key)) goEof(*c);
+    // A look-up that failed shows no year either (the view has nothing to
+    // write back, and every writer checks its own seek).
+    if (!c->seek(key).found()) goEof(*c);
 }
 
 AreaGuard::AreaGuard(WorkAreas& areas) : areas_(areas), selected_(areas.selected()) {

@@ -42,24 +42,21 @@ void pauseHalfSecond() {
 
 // Only a lock held by another user is worth waiting for; a failing disk is
 // not, and must not keep an allowance of 0 waiting for ever.
-bool worthRetrying(const Table& t) {
-    Code c = t.lastError().code();
-    return c == Code::Ok || c == Code::Busy;
-}
-
 template <class Try>
-bool retryFor(const Table& t, int seconds, Try attempt) {
-    if (attempt()) return true;
+Status retryFor(int seconds, Try attempt) {
+    Status st = attempt();
+    if (st.ok()) return st;
     // The allowance is counted in half seconds, so that no fraction is lost.
     long halves = long(seconds) * 2;
     bool forever = seconds == 0;
     while (forever || halves > 0) {
-        if (!worthRetrying(t)) return false;
-        if (attempt()) return true;
+        if (!st.busy()) return st;
+        st = attempt();
+        if (st.ok()) return st;
         pauseHalfSecond();
         if (!forever) --halves;
     }
-    return false;
+    return st;
 }
 
 }  // namespace
@@ -86,19 +83,32 @@ bool NET_USE(WorkAreas& areas, Ui& ui, std::string_view file, std::string_view a
 
 void setLockSleep(LockSleep sleep) { lockSleep() = std::move(sleep); }
 
-bool REC_LOCK(Table& table, int seconds) {
-    if (table.eof() || table.recno() > table.recCount()) return false;  // no record to lock
-    return retryFor(table, seconds, [&] { return table.lockRecord(); });
+Status lockWithin(Table& table, int seconds) {
+    if (table.eof() || table.recno() > table.recCount())
+        return Status::Invalid(table.path() + ": no record to lock");
+    return retryFor(seconds, [&] { return table.lockRecord(); });
 }
+
+Status lockKeepingWithin(Table& table, int seconds) {
+    if (table.eof() || table.recno() > table.recCount())
+        return Status::Invalid(table.path() + ": no record to lock");
+    return retryFor(seconds, [&] { return table.lockRecordKeepingOthers(); });
+}
+
+bool REC_LOCK_KEEP(Table& table, int seconds) { return lockKeepingWithin(table, seconds).ok(); }
+
+Status appendWithin(Table& table, int seconds) {
+    return retryFor(seconds, [&] { return table.appendBlank(); });
+}
+
+bool REC_LOCK(Table& table, int seconds) { return lockWithin(table, seconds).ok(); }
 
 bool REC_LOCK(WorkAreas& areas, int seconds) {
     Table* t = areas.cur();
     return t && REC_LOCK(*t, seconds);
 }
 
-bool ADD_REC(Table& table, int seconds) {
-    return retryFor(table, seconds, [&] { return table.appendBlank(); });
-}
+bool ADD_REC(Table& table, int seconds) { return appendWithin(table, seconds).ok(); }
 
 bool ADD_REC(WorkAreas& areas, int seconds) {
     Table* t = areas.cur();

@@ -40,11 +40,20 @@ void setLockSleep(LockSleep sleep);  // empty function: back to real sleeping
 // error is not waited out).
 bool REC_LOCK(Table& table, int seconds);
 bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
+// REC_LOCK that keeps the record locks the table already holds (see
+// Table::lockRecordKeepingOthers).
+bool REC_LOCK_KEEP(Table& table, int seconds);
+Status lockKeepingWithin(Table& table, int seconds);
+// REC_LOCK telling why: Busy when another user kept the lock the whole
+// allowance, another code when the attempt failed (not waited out).
+Status lockWithin(Table& table, int seconds);
 
 // Appends a blank record, left current and locked by this station, with the
 // same tries and pauses as REC_LOCK; an attempt fails while another station
 // holds the append lock.
 bool ADD_REC(Table& table, int seconds);
 bool ADD_REC(WorkAreas& areas, int seconds);
+// ADD_REC telling why, as lockWithin.
+Status appendWithin(Table& table, int seconds);
 
 }  // namespace st

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "platform/clock.h"
+#include "platform/fileio.h"
 #include "text/bytes.h"
 
 namespace st {
@@ -19,23 +20,6 @@ namespace st {
 using namespace ntx;
 
 namespace {
-
-Status writeAll(int fd, const void* data, size_t len, off_t off, const std::string& path) {
-    auto p = static_cast<const char*>(data);
-    while (len > 0) {
-        ssize_t w = ::pwrite(fd, p, len, off);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            if (e == ENOSPC) return Status::NoSpace(path + ": disk full");
-            return Status::Io(path + ": write failed: " + std::strerror(e));
-        }
-        p += w;
-        len -= size_t(w);
-        off += w;
-    }
-    return Status::Ok();
-}
 
 // A cache whose last comparison with the header is older than this is not
 // trusted even when the counter matches: the 16-bit counter may have come
@@ -167,14 +151,7 @@ Status Ntx::build(const std::string& path, const std::string& expr, int keySize,
             if (!st) return st.busy() ? Status::Busy(path + ": index in use by another user") : st;
         }
     }
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Status::Io(tmp + ": " + std::strerror(errno));
-    Status st = writeAll(fd, file.data(), file.size(), 0, path);
-    if (::close(fd) != 0 && st) st = Status::Io(path + ": " + std::strerror(errno));
-    if (st && ::rename(tmp.c_str(), path.c_str()) != 0) st = Status::Io(path + ": " + std::strerror(errno));
-    if (!st) ::unlink(tmp.c_str());
-    return st;
+    return replaceFile(path, file);
 }
 
 // ---------------------------------------------------------------- opening
@@ -239,6 +216,8 @@ Status Ntx::writeHeaderWords(uint16_t version, bool pointers) {
     bytes::put32(rf + 4, free_);
     bytes::put16(v, version);
     if (hdrMap_ && hdrWritable_) {
+        if (int e = fileIo().mappedStore(file_.fd()))
+            return Status::Io(path_ + ": write failed: " + std::strerror(e));
         if (pointers) {
             std::atomic_thread_fence(std::memory_order_release);  // after the pages
             if (!copyFromMapping(hdrMap_ + kRoot, rf, 8)) return fail(Status::Io(path_ + ": index file cut short"));

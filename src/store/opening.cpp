@@ -4,12 +4,17 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/lock.h"
 #include "store/layouts.h"
 #include "store/netuse.h"
 
 namespace st {
 
 namespace {
+
+// Takes the maintenance lock of the table file `path` on a descriptor of its
+// own; false when another station holds it (or it cannot be taken).
+bool takeMaintenance(const std::string& path, std::unique_ptr<LockedFile>* out);
 
 const char* const kNoName = "Należy podać nazwę bazy danych !!!;;Wywołanie programu:  RW330 <NazwaBazy>";
 const char* const kBusy = "Baza zajeta";
@@ -96,6 +101,7 @@ Status copyTable(Table& src, const std::string& stem) {
     uint32_t keep = src.recno();
     s = copy->appendFrom(src);
     src.go(keep);
+    if (s) s = copy->sync();
     copy->close();
     return s;
 }
@@ -142,6 +148,45 @@ Status completeRecords(Table& t, bool lacksPodstawa, bool lacksWn400p) {
     return t.goTop();
 }
 
+// The fields a register table of this program may have: those of the
+// current layout with every optional field.  An older layout has a subset of
+// them (narrower widths aside).
+std::vector<FieldDef> knownFields(const OpenContext& ctx, const std::string& name) {
+    Descriptor d;
+    const std::string text = ctx.sss == area::ST ? stDescriptor(name, true, true) : yearDescriptor(name, true);
+    if (!parseDescriptor(text, &d).ok()) return {};
+    return d.fields;
+}
+
+// A table with a field this program does not know while a field it knows is
+// missing is not an older layout but a damaged one (a damaged byte in a field
+// name looks just like that): an upgrade would drop the unknown column's
+// values.  Returns the message naming the file and the fields, "" when sound.
+std::string damagedLayout(const OpenContext& ctx, const Table& t, const std::string& name) {
+    const std::vector<FieldDef> known = knownFields(ctx, name);
+    std::string unknown, missing;
+    for (const FieldDef& f : t.fields()) {
+        bool k = false;
+        for (const FieldDef& g : known) k = k || g.name == f.name;
+        if (!k) unknown += (unknown.empty() ? "" : ", ") + f.name;
+    }
+    if (unknown.empty()) return {};
+    // Fields every layout this program ever wrote has: their absence with an
+    // unknown field beside them is damage.
+    const std::vector<const char*> core =
+        ctx.sss == area::ST ? std::vector<const char*>{"INDEKS", "DATA", "NAZWA", "WARTOSC_IN", "WARTOSC_KS", "U",
+                                                       "WARTOSC_UM", "DATA_PZ", "RD_NRD", "CENA", "GRUPA", "METODA",
+                                                       "AMO", "PODSTAWA", "PODSTAWA_P", "AMO_P", "METODA_P", "MIE_UM",
+                                                       "DATA_OD", "DZIAL", "UWAGI1", "UWAGI2", "UWAGI3", "ROK_UM"}
+                            : std::vector<const char*>{"INDEKS", "ROK", "AMO", "WI_BO", "WI_ZW", "WI_ZM", "WI_BZ",
+                                                       "UM_BO", "UM_RO", "UM_BZ", "UM_01", "UM_12"};
+    for (const char* f : core)
+        if (!t.hasField(f)) missing += (missing.empty() ? "" : ", ") + std::string(f);
+    if (missing.empty()) return {};
+    return "Plik " + fs::normalize(name + ".dbf") + " jest uszkodzony: nieznane pole " + unknown + ", brak pola " +
+           missing + ".;;Plik nie został zmieniony.";
+}
+
 bool upgradeNeeded(const OpenContext& ctx, const Table& t) {
     if (ctx.www == "3") return true;
     if (ctx.sss == area::ST) {
@@ -154,34 +199,42 @@ bool upgradeNeeded(const OpenContext& ctx, const Table& t) {
     return widthOf(t, "AMO") < 6;
 }
 
-// Puts the table as it was before the upgrade back in place and opens it
-// exclusively again.  False when it could not be reopened (it is then on disk
-// under its own name, or, if even the rename failed, in xxx_.dbf, as the
-// message says).
-bool restoreOriginal(OpenContext& ctx, const std::string& name, const std::string& alias, const std::string& why) {
-    std::string file = name + ".dbf";
-    ctx.areas.close(ctx.sss);
-    Status s = fs::remove(file);
-    if (s.ok()) s = fs::rename(std::string(kUpgradeSource) + ".dbf", file);
-    if (!s.ok()) {
-        ctx.ui.alert("Nie udało się zmienić struktury pliku " + fs::normalize(file) + " (" + why +
-                     ");;Wszystkie dane tej bazy są w pliku xxx_.dbf.;Nie usuwaj go; skopiuj go jako " + fs::normalize(file) + ".");
-        return false;
-    }
-    ctx.ui.alert("Nie udało się zmienić struktury pliku " + fs::normalize(file) + " (" + why +
-                 ").;;Baza pozostała w dotychczasowej postaci, żadne dane nie zginęły.");
-    return NET_USE(ctx.areas, ctx.ui, name, alias, true, 1);
+// The new layout of a table being upgraded is filled under this name; it
+// replaces the table in one rename only once complete and synced.  Finding it
+// at a start means an upgrade was interrupted before that rename: the table
+// is still the original.
+std::string stagedName(const std::string& name) { return name + ".upg"; }
+
+// A start that finds what an interrupted upgrade left removes it and says so.
+void dropInterruptedUpgrade(OpenContext& ctx, const std::string& name) {
+    if (!fs::FILE_X(stagedName(name))) return;
+    fs::remove(stagedName(name));
+    ctx.ui.alert("Przerwana zmiana struktury pliku " + fs::normalize(name + ".dbf") +
+                 " została wycofana.;;Dane są w dotychczasowej postaci, nic nie zginęło.");
 }
 
-// Upgrades the table open exclusively in area ctx.sss to the current layout.
-// Returns true while the station still has the table (new or restored) open
-// exclusively.
+// Upgrades the table open exclusively in area ctx.sss to the current layout:
+//   1. the table as it is is copied to xxx_.dbf (and st.dbf's live records,
+//      when the change is big, to st_old.dbf);
+//   2. the new layout is created as name.upg, filled from the table,
+//      completed and synced;
+//   3. the first index file is removed (it names the old record numbers) and
+//      name.upg is renamed over name.dbf, the directory synced.
+// Until 3 the table on disk is the original, untouched; a kill anywhere
+// leaves either it or the complete new one.  Returns true while the station
+// still has the table (new or original) open exclusively.
 bool upgrade(OpenContext& ctx, const std::string& name, const std::string& alias) {
     Table* t = ctx.areas.at(ctx.sss);
     const bool isSt = ctx.sss == area::ST;
     const bool lacksPodstawa = isSt && !t->hasField("PODSTAWA");
     const bool lacksWn400p = isSt && !t->hasField("WN_400_P");
-    if (lacksWn400p) ctx.amorPod = true;
+    const std::string file = name + ".dbf";
+    auto refuse = [&](const std::string& why) {
+        fs::remove(stagedName(name));
+        ctx.ui.alert("Nie udało się zmienić struktury pliku " + fs::normalize(file) + " (" + why +
+                     ").;;Baza pozostała w dotychczasowej postaci, żadne dane nie zginęły.");
+        return true;
+    };
 
     if (isSt && (!t->hasField("DZIAL") || widthOf(*t, "WARTOSC_IN") < 12 ||
                  (!t->hasField("WN_000") && fs::FILE_X(kMarkerAccounts)))) {
@@ -191,37 +244,35 @@ bool upgrade(OpenContext& ctx, const std::string& name, const std::string& alias
             return true;
         }
     }
+    if (ctx.upgradeProgress) ctx.upgradeProgress(file);
+    if (Status s = t->sync(); !s) return refuse(s.message());
+    if (Status s = fs::copy(file, std::string(kUpgradeSource) + ".dbf"); !s) return refuse(s.message());
 
-    const std::string file = name + ".dbf";
-    const std::string source = std::string(kUpgradeSource) + ".dbf";
-    ctx.areas.close(ctx.sss);
-    fs::remove(source);
-    if (Status s = fs::rename(file, source); !s.ok()) {
-        ctx.ui.alert("Nie udało się zmienić struktury pliku " + fs::normalize(file) +
-                     ".;;Baza pozostała w dotychczasowej postaci.");
-        return NET_USE(ctx.areas, ctx.ui, name, alias, true, 1);
+    Descriptor d;
+    const std::string text = isSt ? stDescriptor(name, fs::FILE_X(kMarkerAccounts), fs::FILE_X(kMarkerTrace))
+                                  : yearDescriptor(name, fs::FILE_X(kMarkerTrace));
+    if (Status s = parseDescriptor(text, &d); !s) return refuse(s.message());
+    const std::string staged = fs::resolve(stagedName(name));
+    if (Status s = Table::create(staged, d.fields); !s) return refuse("nowy plik nie powstał: " + s.message());
+    {
+        std::unique_ptr<Table> fresh;
+        Status s = Table::open(staged, OpenMode::Exclusive, &fresh);
+        if (!s) return refuse("nowego pliku nie można otworzyć: " + s.message());
+        s = fresh->appendFrom(*t);
+        if (!s) return refuse("błąd przepisywania danych: " + s.message());
+        if (liveRecords(*fresh) != liveRecords(*t)) return refuse("nie przepisano wszystkich danych");
+        if (Status c = completeRecords(*fresh, lacksPodstawa, lacksWn400p); !c)
+            return refuse("błąd uzupełniania pól: " + c.message());
+        if (s = fresh->sync(); !s) return refuse(s.message());
+        fresh->close();
+        if (!fresh->lastError().ok()) return refuse(fresh->lastError().message());
     }
-
-    bool made = isSt ? TWORZ_ST(ctx.areas, ctx.ui, name) : TWORZ_ROK(ctx.areas, ctx.ui, name);
-    if (!made || !fs::FILE_X(file)) return restoreOriginal(ctx, name, alias, "nowy plik nie powstał");
+    if (Status s = fs::remove(name + ".ntx"); !s) return refuse(s.message());
+    if (Status s = fs::rename(stagedName(name), file); !s) return refuse(s.message());
+    if (lacksWn400p) ctx.amorPod = true;
+    ctx.areas.close(ctx.sss);
     ctx.areas.select(ctx.sss);
-    if (!NET_USE(ctx.areas, ctx.ui, name, alias, true, 1))
-        return restoreOriginal(ctx, name, alias, "nowego pliku nie można otworzyć");
-
-    std::unique_ptr<Table> old;
-    if (!Table::open(fs::resolve(source), OpenMode::Exclusive, &old).ok())
-        return restoreOriginal(ctx, name, alias, "nie można odczytać starego pliku");
-    Table* fresh = ctx.areas.at(ctx.sss);
-    Status s = fresh->appendFrom(*old);
-    long expected = liveRecords(*old);
-    old->close();
-    if (!s.ok()) return restoreOriginal(ctx, name, alias, "błąd przepisywania danych");
-    if (liveRecords(*fresh) != expected) return restoreOriginal(ctx, name, alias, "nie przepisano wszystkich danych");
-
-    if (Status c = completeRecords(*fresh, lacksPodstawa, lacksWn400p); !c.ok())
-        ctx.ui.alert("Nie udało się uzupełnić wszystkich pól w pliku " + fs::normalize(file) +
-                     ".;;Dane zostały przepisane; stara postać jest w pliku xxx_.dbf.");
-    return true;
+    return NET_USE(ctx.areas, ctx.ui, name, alias, true, 1);
 }
 
 // Opens the table shared, with retries, and attaches its index files.
@@ -308,20 +359,38 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
 
     OpenResult result;
     bool& alone = result.alone;
+    // Held from the decision "alone" across the close and shared reopen to
+    // the end of the start-up pass (see the lock protocol in platform/lock.h).
+    std::unique_ptr<LockedFile> maintenance;
     if (!areas.at(ctx.sss)) {
         Status why;
         if (NET_USE(areas, ctx.ui, name, alias, true, 1, &why)) {
-            alone = true;
-            if (upgradeNeeded(ctx, *areas.at(ctx.sss))) {
-                result.oldLayout = true;
-                alone = upgrade(ctx, name, alias);
+            Table* t = areas.at(ctx.sss);
+            alone = takeMaintenance(t->path(), &maintenance);
+            if (alone) {
+                if (uint32_t n = t->recoveredRecords(); n > 0)
+                    ctx.ui.alert("Plik " + fs::normalize(name + ".dbf") + ": licznik rekordów był za mały.;;Odzyskano " +
+                                 std::to_string(n) + " rek. zapisanych za ostatnim liczonym.");
+                dropInterruptedUpgrade(ctx, name);
+                if (std::string damage = damagedLayout(ctx, *t, name); !damage.empty()) {
+                    areas.close(ctx.sss);
+                    ctx.ui.alert(damage);
+                    return {};
+                }
+                if (upgradeNeeded(ctx, *t)) {
+                    result.oldLayout = true;
+                    alone = upgrade(ctx, name, alias);
+                }
             }
             if (alone) {
                 fs::remove(name + ".ntx");
                 INDEKSOWANIE(ctx, name);
-                areas.close(ctx.sss);
             }
+            areas.close(ctx.sss);
             if (!openShared(ctx, name, alias)) return {};
+            // The maintenance lock of `st` goes with the result, to be held
+            // through the start-up pass; a year table's ends here.
+            if (alone && ctx.sss == area::ST) result.maintenance = std::move(maintenance);
         } else if (!why.busy()) {
             reportUnopenable(ctx.ui, fs::normalize(name + ".dbf"), why);
             return {};
@@ -334,5 +403,17 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
     result.opened = true;
     return result;
 }
+
+namespace {
+
+bool takeMaintenance(const std::string& path, std::unique_ptr<LockedFile>* out) {
+    auto lf = std::make_unique<LockedFile>();
+    if (!lf->open(path, false).ok()) return false;
+    if (!lf->tryLock(lockoff::kMaintenance, 1, LockKind::Exclusive).ok()) return false;
+    *out = std::move(lf);
+    return true;
+}
+
+}  // namespace
 
 }  // namespace st

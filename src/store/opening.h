@@ -5,6 +5,8 @@
 // caller decides what follows (the start-up recalculation after a lone
 // opening of `st`).
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/ui.h"
@@ -22,7 +24,11 @@ struct OpenContext {
     bool amorPod = false;    // AMOR_POD: set when an `st` without WN_400_P has been upgraded
     std::string cbaza1;      // CBAZA1, CBAZA2: names of the second and third index of `st`
     std::string cbaza2;
+    // Told when a layout upgrade of `file` begins (a progress note).
+    std::function<void(const std::string& file)> upgradeProgress;
 };
+
+class LockedFile;
 
 // What an opening found.  Converts to true when the table is open.
 struct OpenResult {
@@ -31,14 +37,21 @@ struct OpenResult {
                             // index files rebuilt; the start-up pass may run
     bool oldLayout = false; // found in an old layout (or the upgrade forced):
                             // the upgrade ran, a message said if it failed
+    // Alone with `st`: the maintenance lock (platform/lock.h), which keeps
+    // every other station from deciding it is alone too.  It is released
+    // when the last copy of this result goes: keep the result until the
+    // start-up pass has ended.
+    std::shared_ptr<LockedFile> maintenance;
     explicit operator bool() const { return opened; }
 };
 
 // Opens register table `name` under `alias` in area ctx.sss (which it
 // selects).  Creates it when missing (TWORZ_ST for area 11, else TWORZ_ROK).
-// A station that gets the table exclusively upgrades an old layout (keeping
-// the old records in st_old.dbf and xxx_.dbf), rebuilds the indexes, and
-// reopens it shared; any other station opens it shared with the existing
+// A station that gets the table exclusively and its maintenance lock removes
+// what an interrupted upgrade left, refuses a damaged layout, upgrades an old
+// one (keeping the old records in st_old.dbf and xxx_.dbf; crash-safe: the
+// table keeps its name until the new one is complete), rebuilds the indexes,
+// and reopens it shared; any other station opens it shared with the existing
 // indexes.  For `st` sets the relation to `rok` on INDEKS and goes to the
 // first record (relateAssetTable).  Not opened, with a message, when the
 // table cannot be opened.

@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/fileio.h"
 #include "platform/lock.h"
 #include "text/bytes.h"
 #include "store/dbf_format.h"
@@ -45,21 +46,6 @@ constexpr double kSharedReadAheadSeconds = 1.0;
 Status ioError(const std::string& path, const char* what, int e) {
     if (e == ENOSPC) return Status::NoSpace(path + ": disk full");
     return Status::Io(path + ": " + what + ": " + std::strerror(e));
-}
-
-Status writeAt(int fd, const void* data, size_t len, uint64_t off, const std::string& path) {
-    auto p = static_cast<const char*>(data);
-    while (len > 0) {
-        ssize_t w = ::pwrite(fd, p, len, off_t(off));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return ioError(path, "write failed", errno);
-        }
-        p += w;
-        len -= size_t(w);
-        off += uint64_t(w);
-    }
-    return Status::Ok();
 }
 
 }  // namespace
@@ -154,6 +140,8 @@ struct Table::Impl {
     bool dirty = false;          // rec differs from the file
     bool pendingAppend = false;  // exclusive: appended record not yet written
     bool pendingKeys = false;    // appended record whose keys are not yet in the indexes
+    bool appendLocked = false;   // shared: the append lock is held for the pending append
+    uint32_t recovered = 0;      // complete records past the count the exclusive open took in
 
     // Read-ahead of consecutive records.
     std::vector<char> chunk;
@@ -339,19 +327,28 @@ struct Table::Impl {
         if (!dirty && !pendingAppend && !pendingKeys) return Status::Ok();
         Status st;
         if (pendingAppend) {
-            // Record and end mark first, then the count: a crash in between
-            // leaves the table as it was.
+            // The whole record and the end mark first, then the count: a
+            // crash in between leaves the table as it was (the record past
+            // the count is taken in by the next lone start), and nobody ever
+            // sees a counted record that is not filled yet.
             std::string buf = rec;
             buf.push_back(dbf::kEndOfData);
             st = file.write(offsetOf(recno), buf.data(), buf.size());
             if (st) st = writeHeaderCount(recno);
             pendingAppend = false;
             if (!st) {
+                // Should the record have reached the disk, an end mark over
+                // its first byte keeps it from being taken in later.
+                const char mark = dbf::kEndOfData;
+                (void)file.write(offsetOf(recno), &mark, 1);
+                if (!exclusive) file.unlock(lockoff::record(recno), 1);
+                releaseAppendLock();
                 count = recno - 1;
                 dirty = pendingKeys = false;
                 setPhantom();
                 return st;
             }
+            releaseAppendLock();
             dirty = false;
             updateChunk(recno);
         } else if (dirty) {
@@ -389,6 +386,12 @@ struct Table::Impl {
         orig = rec;
         setCursorFromRecord();
         return first;
+    }
+
+    void releaseAppendLock() {
+        if (!appendLocked) return;
+        file.unlock(lockoff::kAppend, 1);
+        appendLocked = false;
     }
 
     bool holdsRecord() const {
@@ -693,18 +696,12 @@ struct Table::Impl {
 
     // ------------------------------------------------------------ appending
 
-    bool append(const char* image) {
-        lastError = flush();
-        if (!lastError) return false;
-        if (!isOpen || file.readOnly()) {
-            lastError = Status::Invalid(path + ": table is read-only");
-            return false;
-        }
+    Status append(const char* image) {
+        Status st = flush();
+        if (!st) return st;
+        if (!isOpen || file.readOnly()) return Status::Invalid(path + ": table is read-only");
         if (exclusive) {
-            if (count >= dbf::kMaxRecords) {
-                lastError = Status::NoSpace(path + ": table is full");
-                return false;
-            }
+            if (count >= dbf::kMaxRecords) return Status::NoSpace(path + ": table is full");
             count++;
             recno = count;
             rec.assign(image, recLen());
@@ -713,13 +710,10 @@ struct Table::Impl {
             atEof = atBof = false;
             pendingAppend = true;
             pendingKeys = true;
-            return true;
+            return Status::Ok();
         }
-        Status st = file.tryLock(lockoff::kAppend, 1, LockKind::Exclusive);
-        if (!st) {
-            lastError = st;
-            return false;
-        }
+        st = file.tryLock(lockoff::kAppend, 1, LockKind::Exclusive);
+        if (!st) return st.busy() ? Status::Busy(path + ": another user is adding a record") : st;
         uint32_t r = 0;
         st = refreshCount();
         if (st && count >= dbf::kMaxRecords) st = Status::NoSpace(path + ": table is full");
@@ -727,20 +721,14 @@ struct Table::Impl {
             r = count + 1;
             st = file.tryLock(lockoff::record(r), 1, LockKind::Exclusive);
         }
-        if (st) {
-            std::string buf(image, recLen());
-            buf.push_back(dbf::kEndOfData);
-            st = file.write(offsetOf(r), buf.data(), buf.size());
-            if (st) st = writeHeaderCount(r);
-            if (!st) file.unlock(lockoff::record(r), 1);
-        }
         if (!st) {
             file.unlock(lockoff::kAppend, 1);
-            lastError = st;
-            return false;
+            return st;
         }
-        // Keep the new record's lock, drop the append lock and any other.
-        file.unlockAllExcept(lockoff::kSentinel, lockoff::record(r));
+        // Keep the new record's lock and the append lock (until the record
+        // is written), drop any other.
+        file.unlockAllExcept(lockoff::kSentinel, lockoff::record(r), lockoff::kAppend);
+        appendLocked = true;
         count = r;
         dropChunk();
         recno = r;
@@ -748,9 +736,9 @@ struct Table::Impl {
         cur = rec.data();
         orig = rec;
         atEof = atBof = false;
+        pendingAppend = true;
         pendingKeys = true;
-        lastError = Status::Ok();
-        return true;
+        return Status::Ok();
     }
 
     // Reads all records from 1 to count in big blocks.
@@ -792,15 +780,10 @@ Status Table::create(const std::string& path, const std::vector<FieldDef>& field
     }
     std::string data = dbf::encodeHeader(fields, clock::today(), 0);
     data.push_back(dbf::kEndOfData);
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return ioError(path, "cannot create", errno);
-    st = writeAt(fd, data.data(), data.size(), 0, path);
-    if (::close(fd) != 0 && st) st = ioError(path, "write failed", errno);
     bool memo = false;
     for (auto& f : fields)
         if (f.type == 'M') memo = true;
-    if (st && memo) {
+    if (memo) {
         // An empty memo file: block 0 names the next free block (1).
         std::string dbt = path;
         auto dot = dbt.find_last_of('.');
@@ -809,17 +792,10 @@ Status Table::create(const std::string& path, const std::vector<FieldDef>& field
         dbt += ".dbt";
         std::string block(512, '\0');
         bytes::put32(block.data(), 1);
-        int mfd = ::open(dbt.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (mfd < 0) {
-            st = ioError(dbt, "cannot create", errno);
-        } else {
-            st = writeAt(mfd, block.data(), block.size(), 0, dbt);
-            ::close(mfd);
-        }
+        st = replaceFile(dbt, block);
+        if (!st) return st;
     }
-    if (st && ::rename(tmp.c_str(), path.c_str()) != 0) st = ioError(path, "cannot rename", errno);
-    if (!st) ::unlink(tmp.c_str());
-    return st;
+    return replaceFile(path, data);
 }
 
 // ---------------------------------------------------------------- opening
@@ -861,7 +837,44 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
                                std::to_string(size < uint64_t(m->hdr.headerLength)
                                                   ? 0
                                                   : (size - uint64_t(m->hdr.headerLength)) / uint64_t(m->hdr.recordLength)));
-    if (size > expected + uint64_t(m->hdr.recordLength) + 1) {
+    const uint64_t recLen = uint64_t(m->hdr.recordLength);
+    if (m->exclusive && !m->file.readOnly()) {
+        // Alone with the file.  Complete records past the counted ones (an
+        // append stopped between the record and the count, or a count that
+        // another program left too low) are kept and counted; only an
+        // incomplete trailing record, or what follows an end mark, is cut.
+        uint32_t extra = 0;
+        uint64_t at = expected;
+        while (at + recLen <= size && uint64_t(m->hdr.count) + extra < dbf::kMaxRecords) {
+            char flag = 0;
+            st = m->file.read(at, &flag, 1, &got);
+            if (!st) return st;
+            if (got != 1 || (flag != dbf::kLive && flag != dbf::kDeleted)) break;
+            ++extra;
+            at += recLen;
+        }
+        if (extra > 0) {
+            uint8_t b[4];
+            bytes::put32(b, m->hdr.count + extra);
+            st = m->file.write(dbf::kCount, b, 4);
+            if (!st) return st;
+            m->recovered = extra;
+            m->hdr.count += extra;
+            expected = at;
+        }
+        char eofByte = 0;
+        st = m->file.read(expected, &eofByte, 1, &got);
+        if (!st) return st;
+        if (size != expected + 1 || got != 1 || eofByte != dbf::kEndOfData) {
+            const char mark = dbf::kEndOfData;
+            st = m->file.write(expected, &mark, 1);
+            if (!st) return st;
+            st = m->file.truncate(expected + 1);
+            if (!st) return st;
+        }
+        st = m->file.map();
+        if (!st) return st;
+    } else if (size > expected + recLen + 1) {
         // More than a record left over by an interrupted append: the count
         // is wrong unless an end mark follows the last counted record.
         char eofByte = 0;
@@ -870,25 +883,9 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
         // (Zeros: the reserved tail of a mapped writer that was stopped.)
         if (eofByte != dbf::kEndOfData && eofByte != 0)
             return Status::Corrupt(path + ": the header counts " + std::to_string(m->hdr.count) +
-                                   " records but the file holds " +
-                                   std::to_string((size - uint64_t(m->hdr.headerLength)) / uint64_t(m->hdr.recordLength)));
+                                   " records but the file holds " + std::to_string((size - uint64_t(m->hdr.headerLength)) / recLen));
     }
-    if (m->exclusive && !m->file.readOnly()) {
-        // Alone with the file: drop whatever an interrupted append left past
-        // the last counted record, make sure the end mark is there, and work
-        // through a mapping.
-        char eofByte = 0;
-        st = m->file.read(expected, &eofByte, 1, &got);
-        if (!st) return st;
-        if (size != expected + 1 || got != 1 || eofByte != dbf::kEndOfData) {
-            const char mark = dbf::kEndOfData;
-            st = m->file.write(expected, &mark, 1);
-            if (!st) return st;
-            if (ftruncate(m->file.fd(), off_t(expected + 1)) != 0) return ioError(path, "truncate failed", errno);
-        }
-        st = m->file.map();
-        if (!st) return st;
-    } else if (!m->exclusive) {
+    if (!m->exclusive) {
         // Shared on a local disk: reads through a view of the file, header
         // writes (count, date) through a mapping of the header.
         m->file.enableView();
@@ -1025,18 +1022,16 @@ Status Table::go(uint32_t r) {
     return st;
 }
 
-bool Table::seek(std::string_view key) {
+Seek Table::seek(std::string_view key) {
     auto& m = *impl_;
     m.wasFound = false;
-    if (!m.isOpen) {
-        m.lastError = Status::Invalid(m.path + ": table is closed");
-        return false;
-    }
-    m.lastError = m.flush();
-    if (!m.lastError) return false;
+    if (!m.isOpen) return Seek::Failed(Status::Invalid(m.path + ": table is closed"));
+    Status fl = m.flush();
+    if (!fl) return Seek::Failed(fl);
     if (m.order == 0) {
-        m.lastError = Status::Invalid(m.path + ": seek without an index order");
-        return false;
+        m.setPhantom();
+        m.moved();
+        return Seek::Failed(Status::Invalid(m.path + ": seek without an index order"));
     }
     Ntx& x = *m.ctl().ntx;
     size_t ks = size_t(x.keySize());
@@ -1061,9 +1056,9 @@ bool Table::seek(std::string_view key) {
     }
     if (!ok) m.setPhantom();
     m.wasFound = ok;
-    m.lastError = st;
     m.moved();
-    return ok;
+    if (!st) return Seek::Failed(st);
+    return ok ? Seek::Found() : Seek::NotFound();
 }
 
 Status Table::refresh() {
@@ -1205,48 +1200,55 @@ Status Table::recall() {
 
 // ---------------------------------------------------------------- locks
 
-bool Table::lockRecord() {
-    auto& m = *impl_;
-    if (!m.isOpen || m.atEof) {
-        m.lastError = Status::Invalid(m.path + ": no current record to lock");
-        return false;
-    }
-    m.lastError = m.flush();
-    if (!m.lastError) return false;
-    if (m.exclusive) return true;
+namespace {
+
+// One attempt at the current record's lock; the other record locks of the
+// table are released first unless `keepOthers`.
+Status lockCurrent(Table::Impl& m, bool keepOthers) {
+    if (!m.isOpen || m.atEof) return Status::Invalid(m.path + ": no current record to lock");
+    // A record being appended is this station's already; it is written once,
+    // when it is left or unlocked.
+    if (m.pendingAppend) return Status::Ok();
+    Status st = m.flush();
+    if (!st) return st;
+    if (m.exclusive) return Status::Ok();
     off_t mine = lockoff::record(m.recno);
-    m.file.unlockAllExcept(lockoff::kSentinel, mine);
-    Status st = m.file.tryLock(mine, 1, LockKind::Exclusive);
-    if (!st) {
-        m.lastError = st.busy() ? Status::Busy(m.path + ": record " + std::to_string(m.recno) +
-                                               " is locked by another user")
-                                : st;
-        return false;
-    }
+    if (!keepOthers) m.file.unlockAllExcept(lockoff::kSentinel, mine);
+    st = m.file.tryLock(mine, 1, LockKind::Exclusive);
+    if (!st)
+        return st.busy() ? Status::Busy(m.path + ": record " + std::to_string(m.recno) + " is locked by another user")
+                         : st;
     // Another station may have changed it before we got the lock.
     m.dropChunk();
     st = m.setPos(m.recno, false);
     if (!st) {
         m.file.unlock(mine, 1);
-        m.lastError = st;
-        return false;
+        return st;
     }
     m.setCursorFromRecord();
-    return true;
+    return Status::Ok();
 }
 
-bool Table::appendBlank() {
+}  // namespace
+
+Status Table::lockRecord() { return lockCurrent(*impl_, false); }
+
+Status Table::lockRecordKeepingOthers() { return lockCurrent(*impl_, true); }
+
+Status Table::appendBlank() {
     auto& m = *impl_;
-    if (!m.append(m.blank.data())) return false;
+    Status st = m.append(m.blank.data());
+    if (!st) return st;
     m.moved();
-    return true;
+    return Status::Ok();
 }
 
-void Table::unlock() {
+Status Table::unlock() {
     auto& m = *impl_;
-    if (!m.isOpen) return;
-    m.lastError = m.flush();
+    if (!m.isOpen) return Status::Ok();
+    Status st = m.flush();
     if (!m.exclusive) m.file.unlockAllExcept(lockoff::kSentinel);
+    return st;
 }
 
 bool Table::isLocked() const {
@@ -1255,7 +1257,17 @@ bool Table::isLocked() const {
 }
 
 Status Table::flush() { return impl_->flush(); }
+
+Status Table::sync() {
+    auto& m = *impl_;
+    if (!m.isOpen) return Status::Invalid(m.path + ": table is closed");
+    Status st = m.flush();
+    if (st) st = m.file.sync();
+    return st;
+}
+
 const Status& Table::lastError() const { return impl_->lastError; }
+uint32_t Table::recoveredRecords() const { return impl_->recovered; }
 
 // ---------------------------------------------------------------- indexes
 
@@ -1448,8 +1460,8 @@ Status Table::appendFrom(Table& src) {
     st = s.scan([&](const char* srec, uint32_t) {
         if (!failed.ok() || srec[0] == dbf::kDeleted) return;
         compose(srec);
-        if (!m.append(image.data())) {
-            failed = m.lastError;
+        if (Status a = m.append(image.data()); !a) {
+            failed = a;
             return;
         }
         Status f = m.flush();

@@ -39,6 +39,27 @@ struct FieldDef {
 
 enum class OpenMode { Shared, Exclusive };
 
+// The answer of a seek.  Not found is an answer; could not look (no index
+// order, a damaged index, a failed read) is an error, which says nothing
+// about the key: a caller must never take it for "not there".
+class Seek {
+public:
+    static Seek Found() { return Seek(Kind::Found, {}); }
+    static Seek NotFound() { return Seek(Kind::NotFound, {}); }
+    static Seek Failed(Status why) { return Seek(Kind::Failed, std::move(why)); }
+    bool found() const { return kind_ == Kind::Found; }
+    bool notFound() const { return kind_ == Kind::NotFound; }
+    bool failed() const { return kind_ == Kind::Failed; }
+    // Ok unless failed.
+    const Status& status() const { return why_; }
+
+private:
+    enum class Kind { Found, NotFound, Failed };
+    Seek(Kind k, Status why) : kind_(k), why_(std::move(why)) {}
+    Kind kind_;
+    Status why_;
+};
+
 class Table {
 public:
     // Creates an empty table.  Refuses (Invalid) unknown types, N wider than
@@ -79,8 +100,9 @@ public:
     Status go(uint32_t rec);
     // Seeks in the controlling order the first key that begins with `key`
     // (shorter keys are compared over their length).  Not found: eof, found()
-    // false; there is no nearest match.  Without a controlling order: false.
-    bool seek(std::string_view key);
+    // false; there is no nearest match.  Without a controlling order, or when
+    // the index cannot be read: Failed (and eof).
+    Seek seek(std::string_view key);
     // Re-reads the current record from disk (after another station's write).
     Status refresh();
 
@@ -106,13 +128,22 @@ public:
     Status deleteRecord();  // '*' in the flag byte; index keys stay
     Status recall();
 
-    // Locks, one attempt each.  Locking a record releases the other record
-    // locks this table holds.  appendBlank takes the append lock, re-reads the
-    // count, appends an all-blank record (keys added to every index), leaves
-    // it current and locked; false when another station holds the append lock.
-    bool lockRecord();
-    bool appendBlank();
-    void unlock();
+    // Locks, one attempt each: Busy when another user holds the lock, other
+    // codes for a failure.  Locking a record releases the other record locks
+    // this table holds.  appendBlank takes the append lock, re-reads the
+    // count and makes an all-blank record current and locked under the next
+    // record number; the record is written (the whole record first, then the
+    // count, then its keys, once, into every index) when it is left,
+    // unlocked, flushed or closed, and the append lock is held until then, so
+    // no station ever sees a counted record that is not yet filled.  unlock
+    // writes the pending change first and reports a failed write.
+    Status lockRecord();
+    // As lockRecord, but the record locks already held stay held: for a
+    // change that must reach several records of the table or none of them
+    // (the deletion of an asset's year records).  unlock() releases them all.
+    Status lockRecordKeepingOthers();
+    Status appendBlank();
+    Status unlock();
     bool isLocked() const;  // the current record is locked by this table
 
     // Indexes.  createIndex builds a new NTX file from every record (deleted
@@ -145,10 +176,14 @@ public:
     // Writes the pending change of the current record now (record bytes,
     // header, index keys).  Moves, unlock() and close() do it on their own.
     Status flush();
-    // Why the last call that answers only true/false failed (lockRecord,
-    // appendBlank, seek, unlock's write): Busy for a lock held by another
-    // user, Io/NoSpace/Corrupt otherwise.
+    // flush(), then makes the table file durable (fsync).
+    Status sync();
+    // What the last write-back that had no caller to tell (close, closeIndexes)
+    // failed with.
     const Status& lastError() const;
+    // How many complete records an exclusive open found past the counted
+    // ones and took in (the caller tells the user); 0 as a rule.
+    uint32_t recoveredRecords() const;
     // Checks every invariant of attached index n (1-based): fill, order,
     // equal leaf depth, no loops, free chain.  Corrupt with the file name.
     Status verifyIndex(int n);

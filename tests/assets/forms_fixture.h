@@ -74,7 +74,7 @@ protected:
         Table* t = areas_.at(area);
         std::string key = index;
         key.resize(8, ' ');
-        return t->seek(key + y);
+        return t->seek(key + y).found();
     }
 
     // Positions st on the asset with the index.

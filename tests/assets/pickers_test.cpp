@@ -33,7 +33,7 @@ TEST_F(GroupPickerTest, FirstPickCreatesTheDictionaryWithTheElevenDefaults) {
     EXPECT_TRUE(fs::FILE_X("st_grupy.ntx"));
     EXPECT_EQ(groups(), defaults);
     Table* t = areas_.at(area::GRUPY);
-    ASSERT_TRUE(t->seek("4"));
+    ASSERT_TRUE(t->seek("4").found());
     EXPECT_EQ(t->trimmed("NAZWA"), "Maszyny, urzadzenia i aparaty ogolnego zastosowania");
     EXPECT_EQ(areas_.selected(), area::ST);
 }
@@ -76,7 +76,7 @@ TEST_F(GroupPickerTest, DeletingGroupXMakesTheNextPickRestoreTheDefaults) {
 
     // Group "X" deleted: the whole dictionary becomes the defaults.
     t = areas_.at(area::GRUPY);
-    ASSERT_TRUE(t->seek("X"));
+    ASSERT_TRUE(t->seek("X").found());
     ASSERT_TRUE(t->lockRecord());
     t->deleteRecord();
     t->unlock();

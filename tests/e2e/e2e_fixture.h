@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <string>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "common/temp_dir.h"
+#include "store/table.h"
 
 namespace st::e2e {
 
@@ -45,6 +45,13 @@ inline std::string runCapture(const std::string& cmd) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// A register table opened shared, as another station opens it.
+inline std::unique_ptr<Table> openShared(const sfs::path& p) {
+    std::unique_ptr<Table> t;
+    EXPECT_TRUE(Table::open(p.string(), OpenMode::Shared, &t).ok()) << p;
+    return t;
 }
 
 class E2eTest : public ::testing::Test {

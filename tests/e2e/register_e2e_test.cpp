@@ -7,12 +7,6 @@
 namespace st::e2e {
 namespace {
 
-std::unique_ptr<Table> openShared(const sfs::path& p) {
-    std::unique_ptr<Table> t;
-    EXPECT_TRUE(Table::open(p.string(), OpenMode::Shared, &t).ok()) << p;
-    return t;
-}
-
 TEST_F(E2eTest, EmptyDirectoryStartsTheRegisterAndF10EndsWithTheArchive) {
     sfs::path dir = newDir("empty");
     start("a", dir);

@@ -194,11 +194,11 @@ protected:
             ctx_ = std::make_unique<EngineContext>(EngineContext{areas, dateOf(today_), dir(), {}, {}, {}, {}});
             ctx_->recLock = [this](Table& t, int seconds) {
                 lockCalls.push_back(seconds);
-                if (refuse && refuse(t, seconds)) return false;
+                if (refuse && refuse(t, seconds)) return Status::Busy("refused by the test");
                 return t.lockRecord();
             };
             ctx_->addRec = [this](Table& t, int seconds) {
-                if (refuseAppend && refuseAppend(t)) return false;
+                if (refuseAppend && refuseAppend(t)) return Status::Busy("refused by the test");
                 return t.appendBlank();
             };
             ctx_->markerExists = [d = dir()](std::string_view name) { return markerFileExists(d, name); };
@@ -233,7 +233,7 @@ protected:
 
     // Positions the year table on the record of (indeks, year); false when none.
     bool seekYear(Table& t, const std::string& indeks, int year) {
-        return t.seek(padded(indeks) + std::to_string(year));
+        return t.seek(padded(indeks) + std::to_string(year)).found();
     }
 
     // "FIELD=value|FIELD=value|..." of a year record ("UM" gives the months);
@@ -271,7 +271,7 @@ protected:
     // The number of live year records of an asset.
     int yearCount(Table& t, const std::string& indeks) {
         int n = 0;
-        if (!t.seek(padded(indeks))) return 0;
+        if (!t.seek(padded(indeks)).found()) return 0;
         while (!t.eof() && t.str("INDEKS") == padded(indeks)) {
             ++n;
             t.skip(1);

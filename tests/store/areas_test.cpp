@@ -64,7 +64,7 @@ TEST_F(AreasTest, RelationPutsRokOnTheEarliestYearOrAtItsEnd) {
         {"go C", [&] { st->go(3); }, "C", "2021"},
         {"top by index: A", [&] { st->setOrder(2); st->goTop(); }, "A", "2020"},
         {"skip: B", [&] { st->skip(1); }, nullptr, nullptr},
-        {"seek C", [&] { st->seek("C"); }, "C", "2021"},
+        {"seek C", [&] { st->seek("C").found(); }, "C", "2021"},
         {"past the end", [&] { st->goBottom(); st->skip(1); }, nullptr, nullptr},
     };
     for (const Step& s : steps) {
@@ -79,7 +79,7 @@ TEST_F(AreasTest, RelationPutsRokOnTheEarliestYearOrAtItsEnd) {
     }
     // "A" must not match the year record of "AB": the key is the padded field.
     st->setOrder(2);
-    st->seek("A");
+    st->seek("A").found();
     EXPECT_EQ(rok->trimmed("INDEKS"), "A");
 
     areas.clearRelations(area::ST);

@@ -154,7 +154,7 @@ TEST_F(OpeningTest, UpgradeOfStWithoutDzial) {
     // All three indexes rebuilt and in use.
     ASSERT_EQ(st->indexCount(), 3);
     st->setOrder(2);
-    EXPECT_TRUE(st->seek("B2"));
+    EXPECT_TRUE(st->seek("B2").found());
     EXPECT_EQ(st->recno(), 2u);
     st->setOrder(1);
     st->goTop();
@@ -336,9 +336,8 @@ TEST_F(OpeningTest, SecondStationInAnotherProcess) {
     EXPECT_TRUE(WIFEXITED(status));
 }
 
-TEST_F(OpeningTest, UpgradeWhoseNewTableCannotBeOpenedRestoresTheOriginal) {
+TEST_F(OpeningTest, UpgradeWhoseReopeningAnotherStationTakesKeepsTheNewTable) {
     makeTable("st.dbf", stFieldsWithout({"DZIAL"}), {{{"INDEKS", "A"}, {"CENA", "10.00"}}, {{"INDEKS", "B"}}});
-    const std::string original = readFile("st.dbf");
     std::unique_ptr<Table> intruder;
     int notes = 0;
     ui.onStanding = [&](const std::string& text) {
@@ -348,33 +347,16 @@ TEST_F(OpeningTest, UpgradeWhoseNewTableCannotBeOpenedRestoresTheOriginal) {
     };
     ASSERT_TRUE(openSt());
     ASSERT_TRUE(intruder);
-    EXPECT_NE(ui.alerts().find("Nie udało się zmienić struktury pliku st.dbf"), std::string::npos) << ui.alerts();
-    EXPECT_NE(ui.alerts().find("żadne dane nie zginęły"), std::string::npos);
+    // The new table was complete before it took the old one's name: it stays,
+    // and this station, no longer alone, neither indexes nor recalculates.
     Table* st = areas.at(area::ST);
     ASSERT_NE(st, nullptr);
-    EXPECT_FALSE(st->hasField("DZIAL"));  // the original, as it was
+    EXPECT_TRUE(st->hasField("DZIAL"));
     EXPECT_EQ(column(*st, "INDEKS"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(column(*st, "CENA"), (std::vector<std::string>{"10.00", ""}));
-    EXPECT_FALSE(fs::FILE_X("xxx_.dbf"));  // moved back, not left behind
-    EXPECT_EQ(st->indexCount(), 3);
-}
-
-TEST_F(OpeningTest, UpgradeWhoseNewTableCannotBeCreatedRestoresTheOriginal) {
-    makeTable("st_rok.dbf", yearFieldsWithout({"WI_ZW2"}), {{{"INDEKS", "A"}, {"ROK", "2020"}}});
-    // Every scratch area taken: TWORZ cannot make the new table.
-    makeTable("filler.dbf", {{"X", 'C', 1, 0}}, {});
-    for (int a = area::STRUKT_FIRST; a <= area::STRUKT_LAST; ++a) {
-        areas.select(a);
-        ASSERT_TRUE(areas.open("filler.dbf", "f" + std::to_string(a), OpenMode::Shared).ok());
-    }
-    OpenContext c = open(area::ROK);
-    ASSERT_TRUE(OTWARCIEBAZY(c, "st_ROK", "rok"));
-    EXPECT_NE(ui.alerts().find("Nie udało się zmienić struktury pliku st_rok.dbf"), std::string::npos) << ui.alerts();
-    Table* t = areas.at(area::ROK);
-    ASSERT_NE(t, nullptr);
-    EXPECT_FALSE(t->hasField("WI_ZW2"));
-    EXPECT_EQ(column(*t, "INDEKS"), std::vector<std::string>{"A"});
-    EXPECT_EQ(t->indexCount(), 1);
+    EXPECT_TRUE(fs::FILE_X("xxx_.dbf"));  // the table as it was
+    EXPECT_FALSE(fs::FILE_X("st.upg"));
+    EXPECT_EQ(initRokCalls, 0);
 }
 
 TEST_F(OpeningTest, DamagedTableIsReportedAndLeftAlone) {

@@ -141,8 +141,7 @@ TEST_F(Processes, ARecordLockedByOneProcessWaitsForItsUnlock) {
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
     ASSERT_TRUE(t->go(1).ok());
-    EXPECT_FALSE(t->lockRecord());
-    EXPECT_TRUE(t->lastError().busy());
+    EXPECT_TRUE(t->lockRecord().busy());
     EXPECT_EQ(t->str("ROK"), "    ");  // not yet written
     c.tellChild();
     ASSERT_TRUE(c.waitChild());
@@ -166,15 +165,14 @@ int appendMany(const std::string& path, const std::string& ntxPath, char tag, in
     char key[16];
     for (int i = 0; i < n; ++i) {
         int tries = 0;
-        while (!t->appendBlank()) {
-            if (!t->lastError().busy() || ++tries > 1000000) return 3;
+        for (Status a = t->appendBlank(); !a; a = t->appendBlank()) {
+            if (!a.busy() || ++tries > 1000000) return 3;
             usleep(tries < 100 ? 0 : 100);
         }
         std::snprintf(key, sizeof key, "%c%05d", tag, i);
         if (!t->put("INDEKS", key)) return 4;
         if (!t->put("ROK", "2026")) return 5;
-        t->unlock();
-        if (!t->lastError().ok()) return 6;
+        if (!t->unlock().ok()) return 6;
     }
     return 0;
 }
@@ -300,10 +298,9 @@ TEST_P(Sharing, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
             me.waitParent();
             std::snprintf(from, sizeof from, "K%05d0", i);
             std::snprintf(to, sizeof to, "K%05d5", n - 1 - i);  // moves it to another leaf
-            if (!t->seek(from) || !t->lockRecord()) return 2;
+            if (!t->seek(from).found() || !t->lockRecord()) return 2;
             if (!t->put("INDEKS", to)) return 3;
-            t->unlock();
-            if (!t->lastError().ok()) return 4;
+            if (!t->unlock().ok()) return 4;
             me.tellParent();
         }
         return 0;
@@ -316,13 +313,13 @@ TEST_P(Sharing, AKeyChangedByAnotherProcessIsSeenByTheNextSeek) {
         std::snprintf(from, sizeof from, "K%05d0", i);
         std::snprintf(to, sizeof to, "K%05d5", n - 1 - i);
         // Both pages are in this process's cache before the change.
-        ASSERT_TRUE(t->seek(from)) << i;
-        EXPECT_FALSE(t->seek(to)) << i;
+        ASSERT_TRUE(t->seek(from).found()) << i;
+        EXPECT_FALSE(t->seek(to).found()) << i;
         const uint32_t rec = uint32_t(i + 2);
         c.tellChild();
         ASSERT_TRUE(c.waitChild());
-        EXPECT_FALSE(t->seek(from)) << i;
-        ASSERT_TRUE(t->seek(to)) << i;
+        EXPECT_FALSE(t->seek(from).found()) << i;
+        ASSERT_TRUE(t->seek(to).found()) << i;
         EXPECT_EQ(t->recno(), rec);
         EXPECT_EQ(t->trimmed("INDEKS"), to);
     }
@@ -383,9 +380,8 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
         for (int k = 0; k < 200 && !bad; ++k, ++seeks) {
             int i = int(rng() % uint32_t(n));
             std::snprintf(key, sizeof key, "K%05d0", i);
-            if (!t->seek(key) || t->trimmed("INDEKS") != key || t->recno() != uint32_t(i + 2)) {
-                ADD_FAILURE() << "seek " << key << ": found " << t->found() << " record " << t->recno() << " "
-                              << t->lastError().message();
+            if (!t->seek(key).found() || t->trimmed("INDEKS") != key || t->recno() != uint32_t(i + 2)) {
+                ADD_FAILURE() << "seek " << key << ": found " << t->found() << " record " << t->recno();
                 bad = true;
             }
         }
@@ -441,16 +437,14 @@ TEST_P(Sharing, FilesCutShortByAnotherProgramAreReportedNotACrash) {
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
     ASSERT_TRUE(t->attachIndex(ntxPath).ok());
-    ASSERT_TRUE(t->seek("K019990"));  // the views reach the end of both files
+    ASSERT_TRUE(t->seek("K019990").found());  // the views reach the end of both files
     ASSERT_TRUE(t->go(1500).ok());
     ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
     EXPECT_FALSE(t->go(1800).ok());
     EXPECT_FALSE(t->refresh().ok());
     ASSERT_EQ(::truncate(ntxPath.c_str(), 0), 0);
-    EXPECT_FALSE(t->seek("K000010"));
-    EXPECT_FALSE(t->lastError().ok());
-    EXPECT_FALSE(t->seek("K019990"));
-    EXPECT_FALSE(t->lastError().ok());
+    EXPECT_TRUE(t->seek("K000010").failed());
+    EXPECT_TRUE(t->seek("K019990").failed());
 }
 
 // A full disk (here: a file-size limit) in the middle of appending: every

@@ -160,13 +160,13 @@ TEST_F(IndexedTable, BuildSeekAndNavigate) {
         {"C003    2020X", false, 7},
     };
     for (const auto& s : seeks) {
-        EXPECT_EQ(t->seek(s.key), s.found) << s.key;
+        EXPECT_EQ(t->seek(s.key).found(), s.found) << s.key;
         EXPECT_EQ(t->found(), s.found) << s.key;
         EXPECT_EQ(t->recno(), s.recno) << s.key;
         EXPECT_EQ(t->eof(), !s.found) << s.key;
     }
     // After a seek, skip goes on in key order.
-    ASSERT_TRUE(t->seek("A001    2023"));
+    ASSERT_TRUE(t->seek("A001    2023").found());
     ASSERT_TRUE(t->skip().ok());
     EXPECT_EQ(t->recno(), 6u);
     ASSERT_TRUE(t->skip().ok());
@@ -175,7 +175,7 @@ TEST_F(IndexedTable, BuildSeekAndNavigate) {
     ASSERT_TRUE(t->setOrder(0).ok());
     ASSERT_TRUE(t->goTop().ok());
     EXPECT_EQ(t->recno(), 1u);
-    EXPECT_FALSE(t->seek("A001"));
+    EXPECT_FALSE(t->seek("A001").found());
     EXPECT_EQ(t->setOrder(2).code(), Code::Invalid);
     ASSERT_TRUE(t->setOrder(1).ok());
     ASSERT_TRUE(t->verifyIndex(1).ok());
@@ -191,13 +191,13 @@ TEST_F(IndexedTable, DeletedRecordsKeepKeysButAreSkipped) {
     }
     expectOrder(*t, {1, 4, 10});
     // X0: records 1, 4, 7, 10; the first visible one is 7.
-    EXPECT_TRUE(t->seek("X0"));
+    EXPECT_TRUE(t->seek("X0").found());
     EXPECT_EQ(t->recno(), 7u);
     ASSERT_TRUE(t->go(4).ok());
     ASSERT_TRUE(t->deleteRecord().ok());  // already deleted: no change
     ASSERT_TRUE(t->go(7).ok());
     ASSERT_TRUE(t->deleteRecord().ok());
-    EXPECT_FALSE(t->seek("X0"));  // all deleted: not found, no nearest match
+    EXPECT_FALSE(t->seek("X0").found());  // all deleted: not found, no nearest match
     EXPECT_TRUE(t->eof());
     Ntx::CheckResult cr;
     std::unique_ptr<Ntx> x;
@@ -246,11 +246,11 @@ TEST_F(IndexedTable, ChangingTheKeyMovesTheCurrentRecordInTheOrder) {
     add(*t, "B", "2020");
     add(*t, "C", "2020");
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
-    ASSERT_TRUE(t->seek("A"));
+    ASSERT_TRUE(t->seek("A").found());
     ASSERT_TRUE(t->put("INDEKS", "D").ok());
     ASSERT_TRUE(t->skip().ok());  // from D: nothing follows
     EXPECT_TRUE(t->eof());
-    ASSERT_TRUE(t->seek("B"));
+    ASSERT_TRUE(t->seek("B").found());
     EXPECT_EQ(t->recno(), 2u);
 }
 
@@ -294,14 +294,14 @@ TEST_F(IndexedTable, TwoHandlesShareTheIndex) {
     ASSERT_TRUE(a->goTop().ok());  // a caches the index pages
     for (int i = 0; i < 300; ++i) add(*b, "K" + std::to_string(i), "2001");
     b->unlock();
-    EXPECT_TRUE(a->seek("K299"));
+    EXPECT_TRUE(a->seek("K299").found());
     EXPECT_EQ(a->recno(), 301u);
     ASSERT_TRUE(a->lockRecord());
     model.erase({a->evalKey("indeks+rok"), 301});
     ASSERT_TRUE(a->put("INDEKS", "A").ok());
     model.emplace(a->evalKey("indeks+rok"), 301);
     a->unlock();
-    EXPECT_TRUE(b->seek("A"));
+    EXPECT_TRUE(b->seek("A").found());
     EXPECT_EQ(b->recno(), 301u);
     expectOrder(*b);
 }
@@ -353,7 +353,7 @@ TEST(LegacyFiles, SampleTableAndIndexReadInTheExpectedOrder) {
     ASSERT_EQ(got.size(), 68u);
     for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i].second) << i;
     EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 5), (std::vector<uint32_t>{4, 20, 32, 48, 1}));
-    EXPECT_TRUE(t->seek("15"));
+    EXPECT_TRUE(t->seek("15").found());
     EXPECT_EQ(t->trimmed("V1").substr(0, 2), "15");
     ASSERT_TRUE(t->verifyIndex(1).ok());
 }

@@ -405,8 +405,7 @@ TEST_F(TableTest, RecordLocksBetweenTwoHandles) {
     ASSERT_TRUE(a->lockRecord());
     EXPECT_TRUE(a->isLocked());
     ASSERT_TRUE(b->go(1).ok());
-    EXPECT_FALSE(b->lockRecord());
-    EXPECT_TRUE(b->lastError().busy());
+    EXPECT_TRUE(b->lockRecord().busy());
     EXPECT_FALSE(b->isLocked());
     // Locking another record releases the first.
     ASSERT_TRUE(a->go(2).ok());
@@ -426,11 +425,14 @@ TEST_F(TableTest, AppendsFromTwoHandlesSeeEachOther) {
     auto b = openTable(path, OpenMode::Shared);
     ASSERT_TRUE(a->appendBlank());
     ASSERT_TRUE(a->put("INDEKS", "A").ok());
+    // The append lock stays with `a` until its record is written whole.
+    EXPECT_TRUE(b->appendBlank().busy());
+    EXPECT_EQ(b->recCount(), 0u);
+    ASSERT_TRUE(a->unlock().ok());
     ASSERT_TRUE(b->appendBlank());  // re-reads the count under the append lock
     EXPECT_EQ(b->recno(), 2u);
     ASSERT_TRUE(b->put("INDEKS", "B").ok());
     b->unlock();
-    a->unlock();
     ASSERT_TRUE(a->goTop().ok());
     EXPECT_EQ(a->recCount(), 2u);
     ASSERT_TRUE(a->skip().ok());
@@ -452,8 +454,7 @@ TEST_F(TableTest, AppendLockHeldElsewhereRefusesTheAppend) {
     LockedFile other;
     ASSERT_TRUE(other.open(path, false).ok());
     ASSERT_TRUE(other.tryLock(lockoff::kAppend, 1, LockKind::Exclusive).ok());
-    EXPECT_FALSE(a->appendBlank());
-    EXPECT_TRUE(a->lastError().busy());
+    EXPECT_TRUE(a->appendBlank().busy());
     EXPECT_EQ(a->recCount(), 0u);
     other.unlock(lockoff::kAppend, 1);
     EXPECT_TRUE(a->appendBlank());

@@ -106,7 +106,8 @@ TEST(Config, LogicalNamesReadTheirKeys) {
     const std::string path = dir.file("vat.ini");
     writeFile(path,
               "[System]\r\nMode=TERM\r\nSerProxy=ON\r\nDF_IpPort=9100\r\nPrinterType=RAW\r\n"
-              "[KOMP1]\r\nMode=LOCAL\r\nSerProxy=OFF\r\n");
+              "MailFrom=biuro@example.pl\r\nDeletePassword=TAJNE\r\n"
+              "[KOMP1]\r\nMode=LOCAL\r\nSerProxy=OFF\r\nDeletePassword=LOKALNE\r\n");
     Config cfg(path);
     struct Case {
         const char* what;
@@ -120,6 +121,8 @@ TEST(Config, LogicalNamesReadTheirKeys) {
         {"the terminal mode only in System", "KOMP1", "TERMINAL_MODE", "TERM", CfgType::Text},
         {"a port number kept as text", "KOMP1", "DF_IPPORT", "9100", CfgType::Text},
         {"the label printer shares the printer's keys", "KOMP1", "ELTRONTYPE", "RAW", CfgType::Text},
+        {"the sender of mailed statements", "KOMP1", "MAIL_FROM", "biuro@example.pl", CfgType::Text},
+        {"a password only in System", "KOMP1", "DELPASSWORD", "TAJNE", CfgType::Text},
     };
     for (const Case& c : cases) {
         CfgValue v = cfg.ReadValue(c.computer, c.name);

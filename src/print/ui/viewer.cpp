@@ -1,0 +1,368 @@
+#include "print/ui/viewer.h"
+
+#include "platform/fs.h"
+#include "platform/keys.h"
+#include "print/channel.h"
+#include "print/copies.h"
+#include "print/pager.h"
+#include "print/ui/pdf_morwa.h"
+#include "print/ui/print_dialogs.h"
+#include "screen/form.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "text/strfun.h"
+#include "screen/window.h"
+
+namespace st {
+
+namespace {
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string alltrim(std::string s) {
+    s = rtrim(std::move(s));
+    std::size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+std::string padTo(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+// The rows 23 and 24 the one-line questions draw over.
+class BottomRows {
+public:
+    explicit BottomRows(Screen& scr) : scr_(scr), saved_(scr.save(23, 0, 24, 79)) {
+        scr_.clear(24, 0, 24, 79);
+    }
+    ~BottomRows() { scr_.restore(saved_); }
+
+private:
+    Screen& scr_;
+    Region saved_;
+};
+
+class Viewer {
+public:
+    Viewer(PrintUi& ui, std::string file) : ui_(ui), scr_(ui.scr), kb_(scr_.keyboard()), file_(std::move(file)) {}
+
+    int run() {
+        if (!pager_.open(fs::resolve(file_)).ok()) return 0;
+        Region whole = scr_.saveAll();
+        ColorGuard guard(scr_);
+        guard.alsoVisibility();
+        scr_.showCursor(false);
+        drawStatus();
+        for (;;) {
+            DISP_ARRAY();
+            const int k = kb_.waitKey();
+            if (!PROCESS_KEY(k)) break;
+        }
+        scr_.restore(whole);
+        scr_.setColor("");
+        return 0;
+    }
+
+private:
+    void drawStatus() {
+        const Attr w = *parseColor("W"), wPlus = *parseColor("W+");
+        scr_.say(24, 0, padTo(file_, 23) + "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie", w);
+        scr_.sayData(24, 0, file_.substr(0, 23), *parseColor("RG/N"));
+        const unsigned char arrows[] = {24, 25, 27, 26};
+        for (int i = 0; i < 4; ++i) scr_.putByte(24, 29 + i, arrows[i], wPlus);
+        scr_.say(24, 33, " PgUp PgDn", wPlus);
+        scr_.say(24, 48, "F5", wPlus);
+        scr_.say(24, 69, "Esc", wPlus);
+    }
+
+    // Redraw everything after a dialog drew over the page.
+    void invalidate() {
+        drawn_ = false;
+        scr_.setColor("");
+        scr_.showCursor(false);
+        drawStatus();
+    }
+
+    void DISP_ARRAY() {
+        const auto& tex1 = pager_.TEX1();
+        if (drawn_ && L_WYROWN == WYROWN && L_TEX1_1 == tex1[0]) return;
+        kb_.clear();
+        const Attr text = *parseColor("N/W");
+        scr_.clear(0, 0, 23, 79, text);
+        const auto& tex2 = pager_.TEX2();
+        for (int r = 0; r < Pager::WYSOKOSC_OKNA; ++r) {
+            const std::string& line = tex2[r];
+            std::string part = static_cast<std::size_t>(WYROWN - 1) < line.size()
+                                   ? line.substr(WYROWN - 1, Pager::SZEROKOSC_OKNA)
+                                   : std::string();
+            scr_.sayData(r, 0, padTo(std::move(part), Pager::SZEROKOSC_OKNA), text);
+        }
+        drawn_ = true;
+        L_WYROWN = WYROWN;
+        L_TEX1_1 = tex1[0];
+    }
+
+    // Returns false when the viewer closes.
+    bool PROCESS_KEY(int k) {
+        switch (k) {
+            case key::Up: pager_.up(); break;
+            case key::PgUp: pager_.pageUp(); break;
+            case key::Down: pager_.down(); break;
+            case key::PgDn: pager_.pageDown(); break;
+            case key::CtrlPgUp: pager_.top(); break;
+            case key::CtrlPgDn: pager_.bottom(); break;
+            case key::Right: WYROWN = WYROWN < 800 ? WYROWN + 8 : 800; break;
+            case key::Left: WYROWN = WYROWN > 8 ? WYROWN - 8 : 1; break;
+            case key::End: WYROWN = WYROWN < 400 ? WYROWN + 40 : 800; break;
+            case key::Home: WYROWN = WYROWN > 40 ? WYROWN - 40 : 1; break;
+            case key::Enter: WYROWN = 1; break;
+            case key::F5:
+                if (DRUKOWAC(ui_)) FILETOPRINTER(ui_, file_);
+                fromStart();
+                break;
+            case key::AltFn(5): rangePrint(); fromStart(); break;
+            case key::CtrlFn(5): blankLinePrint(); fromStart(); break;
+            case key::AltK:
+                if (ui_.hooks.calculator) {
+                    ui_.hooks.calculator();
+                    invalidate();
+                }
+                break;
+            case key::AltP:
+                KOP_TXT(fs::resolve(ui_.vars.PLIK), fs::resolve(pdfFlagFile(ui_.vars.STACJA)));
+                return false;
+            case key::AltE:
+                if (ui_.hooks.mailAvailable && ui_.hooks.mailAvailable() && !ui_.vars.M_SMTP.empty()) {
+                    mail();
+                    return false;
+                }
+                break;
+            case key::AltW:
+            case key::AltT:
+            case key::AltB: copy(k); break;
+            case key::Esc: return false;
+            default: break;
+        }
+        return true;
+    }
+
+    void fromStart() {
+        pager_.top();
+        invalidate();
+    }
+
+    // The copy the range and blank-line prints make: the print-job file
+    // name without its last character.
+    std::string copyTarget() const {
+        const std::string& p = ui_.vars.PLIK;
+        return p.empty() ? p : p.substr(0, p.size() - 1);
+    }
+
+    void rangePrint() {
+        std::string od(20, ' '), doW(20, ' ');
+        FormResult r;
+        {
+            BottomRows rows(scr_);
+            ColorGuard guard(scr_);
+            guard.alsoVisibility();
+            scr_.showCursor(true);
+            Form f(scr_);
+            f.sayGet(24, 0, "Druk od wiersza :", od, "@!");
+            f.sayGet(24, 42, "     do wiersza :", doW, "@!");
+            r = f.read();
+        }
+        od = alltrim(od);
+        doW = alltrim(doW);
+        if (r.escaped || (od.empty() && doW.empty())) return;
+        if (!DRUKOWAC(ui_)) return;
+        const std::string src = fs::resolve(file_);
+        if (isPackard(ui_.vars.M_DRUKARKA)) {
+            const std::string lines = CZYT_TXT_(src, od, doW);
+            FILETOPRINTER(ui_, file_, std::string_view(lines).substr(0, 6), std::string_view(lines).substr(6, 6));
+        } else {
+            COPY_TXT(src, fs::resolve(copyTarget()), od, doW);
+            FILETOPRINTER(ui_, copyTarget());
+        }
+    }
+
+    void blankLinePrint() {
+        Decimal n;
+        FormResult r;
+        {
+            BottomRows rows(scr_);
+            ColorGuard guard(scr_);
+            guard.alsoVisibility();
+            scr_.showCursor(true);
+            Form f(scr_);
+            f.sayGet(24, 0, "ILE zrobic pustych wierszy:", n, "99");
+            r = f.read();
+        }
+        if (r.escaped) return;
+        if (!DRUKOWAC(ui_)) return;
+        COPY_TXT(fs::resolve(file_), fs::resolve(copyTarget()), static_cast<int>(n.wholePart()),
+                 ui_.vars.M_DRUKARKA);
+        FILETOPRINTER(ui_, copyTarget());
+    }
+
+    void mail() {
+        std::string address(40, ' ');
+        if (ui_.hooks.mailPreset) address = padTo(ui_.hooks.mailPreset(), 40);
+        std::string text = padTo("Pozdrawiam", 50);
+        {
+            BottomRows rows(scr_);
+            ColorGuard guard(scr_);
+            guard.alsoVisibility();
+            scr_.showCursor(true);
+            Form f(scr_);
+            f.sayGet(24, 0, "e_mail:", address, "@S30");
+            f.sayGet(24, 40, "tekst:", text, "@S43");
+            f.read();
+        }
+        address = alltrim(address);
+        if (address.empty() || address.find('@') == std::string::npos || !fs::FILE_X("E_POCZTA.TXT")) return;
+        if (ui_.hooks.mail) ui_.hooks.mail(address, alltrim(text), file_);
+    }
+
+    void copy(int k) {
+        FormResult r;
+        {
+            BottomRows rows(scr_);
+            ColorGuard guard(scr_);
+            scr_.showCursor(true);
+            if (k == key::AltW) {
+                copyName_ = padTo(editCopyName(file_), 50);
+                r.lastKey = key::Enter;
+            } else {
+                Form f(scr_);
+                f.sayGet(24, 0, k == key::AltT ? "Skopiowac do pliku TXT:" : "Kopiowac do pliku DBF:", copyName_,
+                         "@!");
+                r = f.read();
+            }
+            scr_.showCursor(false);
+        }
+        const std::string name = rtrim(copyName_);
+        if (name.empty()) {
+            OKNO_(scr_, r.lastKey == key::Enter ? "Nie kopiuje (nie podano pliku)" : "Nie kopiuje (brak Enter)");
+            return;
+        }
+        if (k == key::AltB) {
+            Status s = ui_.hooks.copyTable ? ui_.hooks.copyTable(name) : Status::NotFound("no table");
+            if (s.ok()) {
+                OKNO_(scr_, "Skopiowano do " + name);
+            } else if (s.code() == Code::NotFound) {
+                OKNO_(scr_, "Brak bazy", "...");
+            } else {
+                ALERT(scr_, "Nie skopiowano do " + name + ";;" + s.message());
+            }
+            return;
+        }
+        fs::makeDir("TXT").ok();
+        const std::string target = txtCopyTarget(name);
+        fs::remove(target).ok();
+        Status s = KOP_TXT(fs::resolve(file_), fs::resolve(target));
+        if (!s.ok()) {
+            ALERT(scr_, "Nie skopiowano do " + target + ";;" + s.message());
+            invalidate();
+            return;
+        }
+        if (k == key::AltW) {
+            MEDIT(ui_, target);
+            invalidate();
+        } else {
+            OKNO_(scr_, "Skopiowano do " + target, 10);
+        }
+    }
+
+    PrintUi& ui_;
+    Screen& scr_;
+    Keyboard& kb_;
+    std::string file_;   // PLIK_TEKSTOWY
+    Pager pager_;
+    int WYROWN = 1;
+    bool drawn_ = false;
+    int L_WYROWN = 0;
+    std::uint64_t L_TEX1_1 = 0;
+    std::string copyName_ = std::string(50, ' ');
+};
+
+}  // namespace
+
+std::string editCopyName(std::string_view file) {
+    std::size_t slash = file.find_last_of("\\/");
+    std::string_view base = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+    return std::string(base);
+}
+
+std::string txtCopyTarget(std::string_view name) {
+    std::string up(name);
+    for (char& c : up)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string target = "TXT\\" + std::string(name);
+    if (up.find(".TXT") == std::string::npos) target += ".TXT";
+    return target;
+}
+
+bool pdfEnabled(PrintUi& ui) {
+    if (ui.hooks.pdfEnabled) return ui.hooks.pdfEnabled();
+    return fs::FILE_X("PDF.TXT");
+}
+
+int READTEXT(PrintUi& ui, const std::string& file) {
+    Viewer v(ui, file);
+    return v.run();
+}
+
+bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, const std::string& file,
+               StatementArgs args) {
+    Screen& scr = ui.scr;
+    Region saved = scr.save(15, 30, 20, 72);
+    if (fs::FILE_X("KOPIA.TXT")) OKNO_(scr, "PRACUJESZ NA KOPII");
+    std::string written = file;
+    if (!proc.empty()) {
+        OKNO_(scr, "PROSZE CZEKAC ...", "...");
+        scr.flush();  // shown while the statement is written
+        written = claimJobFile(file);
+        const std::string path = fs::resolve(written);
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) fs::makeDir(path.substr(0, slash)).ok();
+        FileSink sink;
+        Status s = sink.open(path);
+        if (s.ok()) {
+            if (fs::FILE_X("AAA.111")) sink.sameLine(std::string(proc) + "\r\n");
+            if (const StatementProc* p = table.find(proc)) {
+                (*p)(sink, args);
+            } else {
+                s = Status::NotFound("Brak procedury " + std::string(proc));
+            }
+            Status c = sink.close();
+            if (s.ok()) s = c;
+        }
+        scr.showCursor(true);
+        if (!s.ok()) ALERT(scr, "Blad zapisu wydruku;;" + s.message());
+    }
+    if (fs::FILE_X(written)) READTEXT(ui, written);
+    else OKNO_(scr, "Brak pliku " + written);
+    scr.setColor("");
+    scr.showCursor(false);
+    scr.restore(saved);
+
+    const std::string flag = pdfFlagFile(ui.vars.STACJA);
+    if (pdfEnabled(ui) && fs::FILE_X(written) && fs::FILE_X(flag)) {
+        fs::remove(flag).ok();
+        if (ui.hooks.pdfExport) {
+            const std::string old = ui.vars.PLIK;
+            ui.vars.PLIK = written;
+            ui.hooks.pdfExport(written);
+            ui.vars.PLIK = old;
+        }
+    }
+    return true;
+}
+
+}  // namespace st
