@@ -1,4 +1,5 @@
 #include "print/pdf_export.h"
+#include "base/text.h"
 
 #include <sys/stat.h>
 
@@ -22,12 +23,6 @@ std::string logoFile() {
     return static_cast<std::uint64_t>(sb.st_size) == kLogoBytes ? path : std::string();
 }
 
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 }  // namespace
 
@@ -53,7 +48,7 @@ std::string pdfFileName(std::string_view typed) {
 
 bool pdfNeedsEscpCopy(std::string_view printer, std::string_view plik) {
     if (printer.substr(0, 7) == "PACKARD") return false;
-    const std::string u = upper(plik);
+    const std::string u = upperAscii(plik);
     return u.find("ROB\\") != std::string::npos || u.find("ROB/") != std::string::npos;
 }
 

@@ -1,4 +1,5 @@
 #include "print/ui/viewer.h"
+#include "base/text.h"
 
 #include "platform/fs.h"
 #include "platform/keys.h"
@@ -16,22 +17,6 @@
 namespace st {
 
 namespace {
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string alltrim(std::string s) {
-    s = rtrim(std::move(s));
-    std::size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
-std::string padTo(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // The rows 23 and 24 the one-line questions draw over.
 class BottomRows {
@@ -70,7 +55,7 @@ public:
 private:
     void drawStatus() {
         const Attr w = *parseColor("W"), wPlus = *parseColor("W+");
-        scr_.say(24, 0, padTo(file_, 23) + "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie", w);
+        scr_.say(24, 0, fitText(file_, 23) + "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie", w);
         scr_.sayData(24, 0, file_.substr(0, 23), *parseColor("RG/N"));
         const unsigned char arrows[] = {24, 25, 27, 26};
         for (int i = 0; i < 4; ++i) scr_.putByte(24, 29 + i, arrows[i], wPlus);
@@ -99,7 +84,7 @@ private:
             std::string part = static_cast<std::size_t>(WYROWN - 1) < line.size()
                                    ? line.substr(WYROWN - 1, Pager::SZEROKOSC_OKNA)
                                    : std::string();
-            scr_.sayData(r, 0, padTo(std::move(part), Pager::SZEROKOSC_OKNA), text);
+            scr_.sayData(r, 0, fitText(std::move(part), Pager::SZEROKOSC_OKNA), text);
         }
         drawn_ = true;
         L_WYROWN = WYROWN;
@@ -175,8 +160,8 @@ private:
             f.sayGet(24, 42, "     do wiersza :", doW, "@!");
             r = f.read();
         }
-        od = alltrim(od);
-        doW = alltrim(doW);
+        od = trim(od);
+        doW = trim(doW);
         if (r.escaped || (od.empty() && doW.empty())) return;
         if (!DRUKOWAC(ui_)) return;
         const std::string src = fs::resolve(file_);
@@ -210,8 +195,8 @@ private:
 
     void mail() {
         std::string address(40, ' ');
-        if (ui_.hooks.mailPreset) address = padTo(ui_.hooks.mailPreset(), 40);
-        std::string text = padTo("Pozdrawiam", 50);
+        if (ui_.hooks.mailPreset) address = fitText(ui_.hooks.mailPreset(), 40);
+        std::string text = fitText("Pozdrawiam", 50);
         {
             BottomRows rows(scr_);
             ColorGuard guard(scr_);
@@ -222,9 +207,9 @@ private:
             f.sayGet(24, 40, "tekst:", text, "@S43");
             f.read();
         }
-        address = alltrim(address);
+        address = trim(address);
         if (address.empty() || address.find('@') == std::string::npos || !fs::FILE_X("E_POCZTA.TXT")) return;
-        if (ui_.hooks.mail) ui_.hooks.mail(address, alltrim(text), file_);
+        if (ui_.hooks.mail) ui_.hooks.mail(address, trim(text), file_);
     }
 
     void copy(int k) {
@@ -234,7 +219,7 @@ private:
             ColorGuard guard(scr_);
             scr_.showCursor(true);
             if (k == key::AltW) {
-                copyName_ = padTo(editCopyName(file_), 50);
+                copyName_ = fitText(editCopyName(file_), 50);
                 r.lastKey = key::Enter;
             } else {
                 Form f(scr_);
@@ -300,9 +285,7 @@ std::string editCopyName(std::string_view file) {
 }
 
 std::string txtCopyTarget(std::string_view name) {
-    std::string up(name);
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string up = upperAscii(name);
     std::string target = "TXT\\" + std::string(name);
     if (up.find(".TXT") == std::string::npos) target += ".TXT";
     return target;
