@@ -112,6 +112,16 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 auto slot = [&](int i) { return bytes::get16(p + 2 + 2 * i); };
+                // Every slot array entry and every item it points at must lie
+                // inside the page; a damaged one is named, never followed.
+                const int itemBytes = 8 + keySize;
+                int badSlot = 2 + 2 * (n + 1) > ntx::kPageSize ? n : -1;
+                for (int i = 0; badSlot < 0 && i <= n; ++i)
+                    if (slot(i) + (i < n ? itemBytes : 4) > ntx::kPageSize) badSlot = i;
+                if (badSlot >= 0) {
+                    std::printf("  page %u: slot %d points outside the page\n", off / 1024, badSlot);
+                    continue;
+                }
                 bool leaf = bytes::get32(p + slot(0)) == 0;
                 leaves += leaf;
                 keysHere += size_t(n);

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <ctime>
 
+#include <climits>
+#include <memory>
+
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/lock.h"
 
 namespace st {
 
@@ -66,7 +70,94 @@ struct Group {
     std::string dir;         // path on disk
     std::string prefix;      // member-name prefix ("" for the data directory)
     std::vector<std::string> files;
+    std::vector<std::string> sources;  // the file each name is read from (a link's target)
+    std::vector<std::string> refused;  // "name: why" of matching names not archived
 };
+
+// The real path of a directory or file; "" when it cannot be resolved.
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Sorts the names of a group into those archived (with the file each is read
+// from) and those refused: a link is followed only to a regular file inside
+// the data directory; anything else that is not a regular file is refused.
+void classify(Group& g, const std::string& dataDir, const std::vector<std::string>& names) {
+    const std::string root = realPath(dataDir.empty() ? "." : dataDir);
+    for (const std::string& name : names) {
+        const std::string path = join(g.dir, name);
+        struct stat sb;
+        if (::lstat(path.c_str(), &sb) != 0) {
+            g.refused.push_back(name + ": " + std::strerror(errno));
+            continue;
+        }
+        std::string source = path;
+        if (S_ISLNK(sb.st_mode)) {
+            const std::string target = realPath(path);
+            if (target.empty()) {
+                // A link to nothing: read as it is, so that the backup fails
+                // and names it, keeping the day's earlier archive.
+                g.files.push_back(name);
+                g.sources.push_back(path);
+                continue;
+            }
+            if (root.empty() || target.compare(0, root.size() + 1, root + "/") != 0) {
+                g.refused.push_back(name + ": dowiązanie poza katalog danych");
+                continue;
+            }
+            if (::stat(target.c_str(), &sb) != 0) {
+                g.refused.push_back(name + ": " + std::strerror(errno));
+                continue;
+            }
+            source = target;
+        }
+        if (!S_ISREG(sb.st_mode)) {
+            g.refused.push_back(name + ": to nie jest zwykły plik");
+            continue;
+        }
+        g.files.push_back(name);
+        g.sources.push_back(source);
+    }
+}
+
+// The locks that make the archive a consistent snapshot while it is read
+// (see the lock protocol in platform/lock.h): the maintenance lock of every
+// table, read (no start-up pass or upgrade runs meanwhile), then the append
+// lock of every table and the index lock of every index, read (no record is
+// being appended and no index page is half-written).  Writers hold these
+// locks for an instant; a lock still refused after a while is not waited for
+// further, and the file is named in the report.
+class Snapshot {
+public:
+    // Takes the locks of one file; false when one of them was not had in time.
+    bool lock(const std::string& path, bool table) {
+        auto f = std::make_unique<LockedFile>();
+        if (!f->open(path, true).ok()) return false;
+        bool ok = true;
+        if (table) ok = take(*f, lockoff::kMaintenance) && take(*f, lockoff::kAppend);
+        else ok = take(*f, lockoff::kIndex);
+        held_.push_back(std::move(f));
+        return ok;
+    }
+
+private:
+    bool take(LockedFile& f, off_t offset) {
+        for (int tries = 0;; ++tries) {
+            Status s = f.tryLock(offset, 1, LockKind::Shared);
+            if (s.ok()) return true;
+            if (!s.busy() || clock::monotonicSeconds() - start_ > kWaitSeconds) return false;
+            ::usleep(20000);
+        }
+    }
+    static constexpr double kWaitSeconds = 10.0;
+    double start_ = clock::monotonicSeconds();
+    std::vector<std::unique_ptr<LockedFile>> held_;
+};
+
+bool isTableName(const std::string& name) {
+    return name.size() > 4 && lowerAscii(name.substr(name.size() - 4)) == ".dbf";
+}
 
 Status writeArchive(const std::string& dataDir, std::string_view archiveName, int mode,
                     const std::vector<Group>& groups, Ui& ui, BackupReport* report) {
@@ -94,18 +185,35 @@ Status writeArchive(const std::string& dataDir, std::string_view archiveName, in
         st = zip.copyMembersOf(path, memberNames);
         if (!st.ok()) return st;
     }
+    // Every file is locked first and read under its locks (tables before
+    // indexes, so no writer is ever waited for in a cycle).
+    Snapshot snapshot;
+    std::vector<std::string> unsettled;
+    for (bool tables : {true, false})
+        for (const Group& g : groups)
+            for (size_t i = 0; i < g.files.size(); ++i)
+                if (isTableName(g.files[i]) == tables && !snapshot.lock(g.sources[i], tables))
+                    unsettled.push_back(g.prefix + g.files[i]);
     uint64_t bytesIn = 0;
     for (const Group& g : groups) {
-        for (const std::string& f : g.files) {
+        for (size_t i = 0; i < g.files.size(); ++i) {
+            const std::string& f = g.files[i];
             ui.progressLine(g.prefix + f);
-            st = zip.addFile(join(g.dir, f), g.prefix + f);
+            st = zip.addFile(g.sources[i], g.prefix + f);
             if (!st.ok()) return st;
             bytesIn += zip.members().back().size;
         }
     }
+    for (const std::string& f : unsettled)
+        ui.alert("Plik " + f + " był w tej chwili zmieniany na innym stanowisku;;jego kopia w archiwum może być niespójna.");
     std::vector<ZipMember> members = zip.members();
     st = zip.finish();
     if (!st.ok()) return st;
+    for (const Group& g : groups)
+        for (const std::string& r : g.refused) {
+            ui.alert("Plik pominięty w kopii " + shown + ":;" + r);
+            if (report) report->refused.push_back(g.prefix + r);
+        }
     const uint64_t archiveBytes = zip.bytesWritten();
     if (report) {
         report->archive = path;
@@ -127,7 +235,7 @@ Group groupFor(const std::string& dataDir, std::string_view directory, std::stri
         g.dir = locate(dataDir, rel, nullptr);
         g.prefix = g.dir.substr(g.dir.size() - rel.size()) + "/";
     }
-    g.files = listMatching(g.dir, mask);
+    classify(g, dataDir, listMatching(g.dir, mask));
     return g;
 }
 
@@ -161,11 +269,8 @@ std::vector<std::string> listMatching(const std::string& dir, std::string_view m
     while (struct dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == ".." || !maskMatches(mask, name)) continue;
-        struct stat sb;
-        // A name that cannot be looked at is kept, so that the archive
-        // reports it rather than leaving it out unnoticed; directories,
-        // pipes and devices are not files to back up.
-        if (::stat(join(dir, name).c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) continue;
+        // Every matching name, links and other kinds included: the backup
+        // decides what it archives and reports what it leaves out.
         out.push_back(std::move(name));
     }
     ::closedir(d);

@@ -30,6 +30,10 @@ struct BackupReport {
     std::vector<ZipMember> members;   // every member of the finished archive
     uint64_t bytesIn = 0;             // bytes of the files added by this run
     uint64_t archiveBytes = 0;        // size of the archive
+    // Matching names left out, "name: why": a link out of the data
+    // directory, a directory or another kind of file.  Each was also told
+    // in an alert.
+    std::vector<std::string> refused;
 };
 
 // A DOS file mask ('*' any run of characters, '?' any one character)

@@ -41,7 +41,8 @@ int cmdBackup(int argc, char** argv) {
                     (unsigned long long)m.packed, m.crc);
     std::printf("%s: %zu files, %llu bytes in, %llu bytes written\n", report.archive.c_str(), report.members.size(),
                 (unsigned long long)report.bytesIn, (unsigned long long)report.archiveBytes);
-    return 0;
+    for (const std::string& r : report.refused) std::fprintf(stderr, "st backup: not archived: %s\n", r.c_str());
+    return report.refused.empty() ? 0 : 1;
 }
 
 }  // namespace st

@@ -19,6 +19,20 @@ void usage() {
                  "  --assets N adds N generated assets (for trying large registers)\n");
 }
 
+// `text` as one word of a POSIX shell command: as it is when it holds only
+// characters no shell treats specially, otherwise in single quotes (a single
+// quote inside written as '\'').
+std::string shellWord(const std::string& text) {
+    bool plain = !text.empty();
+    for (char c : text)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          std::strchr("_/.,:+@%-", c) != nullptr);
+    if (plain) return text;
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 }  // namespace
 
 int cmdDemo(int argc, char** argv) {
@@ -57,7 +71,8 @@ int cmdDemo(int argc, char** argv) {
         std::fprintf(stderr, "st demo: %s\n", s.message().c_str());
         return 1;
     }
-    std::printf("%s: demonstration register created; start it with: cd %s && st\n", dir.c_str(), dir.c_str());
+    std::printf("%s: demonstration register created; start it with: cd %s && st\n", dir.c_str(),
+                shellWord(dir).c_str());
     return 0;
 }
 

@@ -8,16 +8,25 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/startup.h"
+#include "base/ui.h"
+#include "context/app.h"
+#include "context/state.h"
+#include "platform/mail.h"
 #include "platform/fs.h"
 #include "platform/spooler.h"
 #include "platform/terminal.h"
 #include "print/channel.h"
 #include "print/dispatch.h"
+#include "print/statements.h"
+#include "print/ui/pdf_morwa.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
 #include "screen/calculator_view.h"
 #include "text/codepage.h"
+#include "screen/calculator_view.h"
 #include "screen/screen.h"
+#include "store/areas.h"
 #include "util/config.h"
 
 namespace st {
@@ -140,13 +149,24 @@ int cmdView(int argc, char** argv) {
     int station = fs::FILE_X("FIRMA.DBF") ? 1 : 11;
     std::string drukarka = "PACKARD   ", lpt = "    ", plik = jobFileName(station), smtp;
     fs::makeDir("rob").ok();
+    // The mail server of the company record, for Alt+E.
+    WorkAreas areas;
+    ProgramState company;
+    QuietUi quiet;
+    App batch{company, areas, quiet, nullptr, nullptr, "."};
+    if (readCompanyRecord(batch)) smtp = company.M_SMTP;
     CupsSpooler spooler;
     PrinterPlatform pf{spooler};
     PrintUi ui{scr, PrintVars{drukarka, lpt, plik, station, smtp}, pf, cp, {}};
     int lxKalk = 60;
     std::string mKalk;
     ui.hooks.calculator = [&] { KALK(scr, lxKalk, mKalk); };
-    READTEXT(ui, path);
+    SmtpMailSender sender;
+    connectPdfAndMail(ui, &areas, sender);
+    // As VIEW_DRUK with no statement: shows the file, then makes the PDF that
+    // Alt+P asked for.
+    VIEW_DRUK(ui, StatementTable{}, "", path);
+    areas.closeAll();
     scr.setColor("");
     scr.clear();
     scr.flush();

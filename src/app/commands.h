@@ -18,7 +18,5 @@ int cmdPrint(int argc, char** argv);
 int cmdView(int argc, char** argv);
 // `st pdf FILE [NAME] [--printer NAME]`: the PDF export of a print-job file.
 int cmdPdf(int argc, char** argv);
-// `st mail FILE`: the e-mail of a print-job file as a PDF, with Alt+E's questions.
-int cmdMail(int argc, char** argv);
 
 }  // namespace st

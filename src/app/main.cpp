@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "print") == 0) return st::cmdPrint(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "view") == 0) return st::cmdView(argc - 1, argv + 1);
         if (std::strcmp(argv[1], "pdf") == 0) return st::cmdPdf(argc - 1, argv + 1);
-        if (std::strcmp(argv[1], "mail") == 0) return st::cmdMail(argc - 1, argv + 1);
     }
     return st::cmdRun(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "app/backup.h"
 #include "context/state.h"
 #include "assets/engine_adapter.h"
+#include "base/text.h"
 #include "base/ui.h"
 #include "browser/browser.h"
 #include "platform/clock.h"
@@ -63,10 +64,13 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
         EngineContext engine = engineContext(app);
         // The pass takes seconds on a large register: its progress stands
         // in the message window.
-        INIT_ROK(engine, [&app](long done, long total) {
+        bool shown = false;
+        INIT_ROK(engine, [&app, &shown](long done, long total) {
             app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
+            shown = true;
         });
         reportEngineFailure(app, engine);
+        if (shown) app.ui.standing("Start programu ST ...");  // the progress note done
     }
     return bool(opened);
 }

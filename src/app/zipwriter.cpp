@@ -1,4 +1,5 @@
 #include "app/zipwriter.h"
+#include "platform/fileio.h"
 #include "base/text.h"
 #include "platform/fdio.h"
 
@@ -133,11 +134,17 @@ Status ZipWriter::create(const std::string& target, int level) {
 }
 
 Status ZipWriter::writeAll(const void* data, size_t n) {
-    const int err = writeFully(fd_, data, n);
-    if (err == 0) return Status::Ok();
-    if (err == ENOSPC || err == EDQUOT) return Status::NoSpace(target_ + ": disk full");
-    if (err == EFBIG) return Status::NoSpace(target_ + ": file size limit reached");
-    return Status::Io(target_ + ": write error (" + errnoText(err) + ")");
+    // Through the file seam (platform/fileio.h), at the file's position.
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return Status::Io(target_ + ": write error (" + errnoText(errno) + ")");
+    if (int e = fileIo().pwriteAll(fd_, data, n, uint64_t(at))) {
+        if (e == ENOSPC || e == EDQUOT) return Status::NoSpace(target_ + ": disk full");
+        if (e == EFBIG) return Status::NoSpace(target_ + ": file size limit reached");
+        return Status::Io(target_ + ": write error (" + errnoText(e) + ")");
+    }
+    if (::lseek(fd_, at + off_t(n), SEEK_SET) < 0)
+        return Status::Io(target_ + ": write error (" + errnoText(errno) + ")");
+    return Status::Ok();
 }
 
 Status ZipWriter::flushOut() {
@@ -161,7 +168,8 @@ Status ZipWriter::addFile(const std::string& path, const std::string& memberName
         return failed(Status::Invalid(path + ": unusable member name"));
     if (members_.size() >= 0xFFFF) return failed(Status::Invalid(target_ + ": more than 65535 files"));
 
-    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link is never followed here: the caller hands in the file itself.
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0) return failed(Status::Io(path + ": cannot be read (" + errnoText(errno) + ")"));
     struct stat sb;
     if (::fstat(in, &sb) != 0 || !S_ISREG(sb.st_mode)) {
@@ -258,14 +266,8 @@ Status ZipWriter::addFile(const std::string& path, const std::string& memberName
     le32(fix, m.crc);
     le32(fix + 4, uint32_t(m.packed));
     le32(fix + 8, uint32_t(m.size));
-    for (size_t done = 0; done < sizeof fix;) {
-        ssize_t w = ::pwrite(fd_, fix + done, sizeof fix - done, off_t(m.offset + kLocCrc + done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return failed(Status::Io(target_ + ": write error (" + errnoText(errno) + ")"));
-        }
-        done += size_t(w);
-    }
+    if (int e = fileIo().pwriteAll(fd_, fix, sizeof fix, m.offset + kLocCrc))
+        return failed(Status::Io(target_ + ": write error (" + errnoText(e) + ")"));
     members_.push_back(std::move(m));
     return Status::Ok();
 }
@@ -396,19 +398,15 @@ Status ZipWriter::finish() {
     st = put(e, sizeof e);
     if (st.ok()) st = flushOut();
     if (!st.ok()) return failed(st);
-    if (::fsync(fd_) != 0) return failed(Status::Io(target_ + ": write error (" + errnoText(errno) + ")"));
+    if (int e = fileIo().fsync(fd_)) return failed(Status::Io(target_ + ": write error (" + errnoText(e) + ")"));
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return failed(Status::Io(target_ + ": write error (" + errnoText(errno) + ")"));
-    if (::rename(tmp_.c_str(), target_.c_str()) != 0)
-        return failed(Status::Io(target_ + ": cannot put the new archive in place (" + errnoText(errno) + ")"));
+    if (int e = fileIo().rename(tmp_, target_))
+        return failed(Status::Io(target_ + ": cannot put the new archive in place (" + errnoText(e) + ")"));
     tmp_.clear();
     // Make the rename itself durable.
-    int dfd = ::open(dirOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    (void)syncDirOf(target_);
     return Status::Ok();
 }
 

@@ -284,35 +284,21 @@ SaveResult save(App& app, int mode, std::string* seen) {
 
     if (mode == 0) {
         Seek used = indexInUse(*st, a.M_INDEKS);
-        if (used.failed()) {
-            app.ui.alert(std::string(forms::kNotSaved) + used.status().message());
-            return SaveResult::KeepEditing;
-        }
+        if (forms::refused(app, used.status())) return SaveResult::KeepEditing;
         if (used.found()) {
             app.ui.brief("Masz juz taki indeks");
             return SaveResult::ReopenNew;
         }
         // A new record, or nothing: without it the write would land on the
         // asset the grid stands on.
-        Status added = appendWithin(*st, 10);
-        if (added.busy()) {
-            app.ui.brief(forms::kRecordBusy);
-            return SaveResult::KeepEditing;
-        }
-        if (!added) {
-            app.ui.alert(std::string(forms::kNotSaved) + added.message());
-            return SaveResult::KeepEditing;
-        }
+        if (forms::refused(app, appendWithin(*st, 10))) return SaveResult::KeepEditing;
     } else {
         if (st->eof()) return SaveResult::Done;
         const std::string oldIndex = st->str("INDEKS");
         if (oldIndex != a.M_INDEKS) {
             app.ui.brief(rtrim(oldIndex) + " - " + rtrim(a.M_INDEKS));
             Seek used = indexInUse(*st, a.M_INDEKS);
-            if (used.failed()) {
-                app.ui.alert(std::string(forms::kNotSaved) + used.status().message());
-                return SaveResult::KeepEditing;
-            }
+            if (forms::refused(app, used.status())) return SaveResult::KeepEditing;
             if (used.found()) {
                 app.ui.brief("Masz juz taki indeks");
                 return SaveResult::ReopenEdit;
@@ -322,6 +308,7 @@ SaveResult save(App& app, int mode, std::string* seen) {
             app.ui.brief(text);
             EngineContext engine = engineContext(app);
             ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
+            reportEngineFailure(app, engine);
             app.areas.select(area::ST);
             st->setOrder(order);
             st->go(rec);
@@ -332,16 +319,8 @@ SaveResult save(App& app, int mode, std::string* seen) {
 
     if (blank(a.M_METODA)) a.M_METODA = "L";
     if (mode != 0) {
-        Status locked = lockWithin(*st, 10);
-        if (locked.busy()) {
-            // The edits stay in the form: the user may try again.
-            app.ui.brief(forms::kRecordBusy);
-            return SaveResult::KeepEditing;
-        }
-        if (!locked) {
-            app.ui.alert(std::string(forms::kNotSaved) + locked.message());
-            return SaveResult::KeepEditing;
-        }
+        // Not had: the edits stay in the form, the user may try again.
+        if (forms::refused(app, lockWithin(*st, 10))) return SaveResult::KeepEditing;
         // Another station saved this asset since the card read it: show what
         // it changed and ask before writing over it.
         if (seen && forms::fieldsImage(*st, kCardFields) != *seen) {
@@ -349,16 +328,15 @@ SaveResult save(App& app, int mode, std::string* seen) {
             *seen = forms::fieldsImage(*st, kCardFields);
             app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                // Not overwritten: the card opens again on the record as the
+                // other station saved it.
                 (void)st->unlock();
-                return SaveResult::KeepEditing;
+                return SaveResult::ReopenEdit;
             }
         }
     }
     writeAsset(app, *st, lay);
-    if (Status w = st->unlock(); !w) {
-        app.ui.alert(std::string(forms::kNotSaved) + w.message());
-        return SaveResult::KeepEditing;
-    }
+    if (forms::refused(app, st->unlock())) return SaveResult::KeepEditing;
     EngineContext engine = engineContext(app);
     JEDEN_ST(engine);
     JEDEN_ST_P(engine);

@@ -1,5 +1,6 @@
 #include "assets/form_support.h"
 
+#include "base/ui.h"
 #include "context/app.h"
 #include "context/state.h"
 #include "engine/depreciation.h"
@@ -14,6 +15,15 @@ std::string viewTitle(const App& app) {
 
 bool marker(const App& app, std::string_view name) {
     return markerFileExists(app.dataDir.empty() ? std::string(".") : app.dataDir, name);
+}
+
+bool refused(App& app, const Status& s) {
+    if (s.ok()) return false;
+    if (s.busy())
+        app.ui.brief(kRecordBusy);
+    else
+        app.ui.alert(std::string(kNotSaved) + s.message());
+    return true;
 }
 
 std::string fieldsImage(const Table& t, const std::vector<const char*>& fields) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "base/text.h"
 #include "screen/grid.h"
 #include "screen/table_rows.h"
@@ -37,6 +38,12 @@ inline constexpr const char* kNotSaved = "Zmiany nie zostały zapisane.;;";
 // fields it changed follow, then the question.
 inline constexpr const char* kChangedElsewhere = "Ten rekord zmieniono na innym stanowisku;po otwarciu formularza:;;";
 inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
+
+// A lock, append, look-up or write of a save that did not succeed is said:
+// a record another station holds with kRecordBusy, any other failure with
+// kNotSaved and its reason.  True when it did not succeed (the form then
+// stays open with the edits).
+bool refused(App& app, const Status& s);
 
 // The stored bytes of the named fields the table has, one after another:
 // a form keeps this of the record it read, to see at save whether another

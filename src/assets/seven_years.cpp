@@ -47,7 +47,7 @@ bool UMORZ_LATA(App& app, int area) {
         const std::string y4 = std::to_string(year);
         if (!rok->seek(index + y4).found()) continue;
         const int col = 4 + 11 * k;
-        scr.say(1, col + 6, y4, forms::kLabel);
+        scr.say(1, col, y4, forms::kLabel);  // the label starts its column, as the amounts do
         Decimal sum;
         for (int m = 0; m < 12; ++m) {
             const Decimal v = rok->num(kMonthFields[m]);

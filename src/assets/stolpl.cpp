@@ -32,7 +32,8 @@ Status STOLPL(WorkAreas& areas, Ui& ui, int item, StolplResult* result) {
                             if (st.ok()) ++counts.changed;
                         }
                     }
-                    t->unlock();
+                    Status written = t->unlock();
+                    if (st.ok()) st = written;
                 } else {
                     ++counts.skipped;
                 }

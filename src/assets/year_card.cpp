@@ -425,15 +425,7 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
         if (!rok) break;
         // What cannot be written is said, and the card stays open with the
         // edits so that the user can try again (or leave with Esc).
-        Status locked = lockWithin(*rok, 10);
-        if (locked.busy()) {
-            app.ui.brief(forms::kRecordBusy);
-            continue;
-        }
-        if (!locked) {
-            app.ui.alert(std::string(forms::kNotSaved) + locked.message());
-            continue;
-        }
+        if (forms::refused(app, lockWithin(*rok, 10))) continue;
         const std::vector<const char*> names = allFields(*rok);
         if (forms::fieldsImage(*rok, names) != seen) {
             // Saved on another station since the card read it.
@@ -441,16 +433,16 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
             seen = forms::fieldsImage(*rok, names);
             app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
+                // Not overwritten: the card shows the record as the other
+                // station saved it.
                 (void)rok->unlock();
+                load();
                 continue;
             }
         }
         UM_ROK(app, "");
         writeYear(app, *rok);
-        if (Status w = rok->unlock(); !w) {
-            app.ui.alert(std::string(forms::kNotSaved) + w.message());
-            continue;
-        }
+        if (forms::refused(app, rok->unlock())) continue;
         break;
     }
     app.areas.select(area::ST);

@@ -117,20 +117,11 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         // A negative December in the previous year's record asks for this
         // year to be recomputed.
         bool przelicz = standingDecember < kZero;
-        bool created = false;
-        // Appended only when the look-up answered "not there" (or the asset
-        // has no year at all); a look-up that failed stops the computation.
-        const Seek f = hasYears ? seekYear(ctx, rok, a.indeks, y) : Seek::NotFound();
-        if (f.failed()) return;
-        if (f.notFound()) {
-            standingDecember = kZero;  // the table is past its end
-            if (!appendYear(ctx, rok, a.indeks, y)) {
-                if (failed(ctx)) return;
-                continue;
-            }
-            ++ctx.stats.bookYearsCreated;
-            created = true;
-        }
+        const YearAt at = findOrAppendYear(ctx, rok, a.indeks, y, hasYears, &ctx.stats.bookYearsCreated);
+        if (at == YearAt::Failed) return;
+        if (at != YearAt::Existing) standingDecember = kZero;  // the table is past its end
+        if (at == YearAt::Skipped) continue;
+        const bool created = at == YearAt::Created;
         const YearRow before = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
         if (created)
             przelicz = true;

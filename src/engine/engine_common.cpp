@@ -343,13 +343,18 @@ Seek seekYear(EngineContext& ctx, Table& rok, const std::string& indeks, int yea
     return f;
 }
 
-bool appendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year) {
-    if (!had(ctx, ctx.addRec(rok, 10))) return false;
+YearAt findOrAppendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year, bool hasYears,
+                        long* created) {
+    const Seek f = hasYears ? seekYear(ctx, rok, indeks, year) : Seek::NotFound();
+    if (f.failed()) return YearAt::Failed;
+    if (f.found()) return YearAt::Existing;
+    if (!had(ctx, ctx.addRec(rok, 10))) return failed(ctx) ? YearAt::Failed : YearAt::Skipped;
     // The new record stays locked (ADD_REC leaves it so) for its computation,
     // and is written whole when it is unlocked.
     setText(rok, "INDEKS", indeks);
     setText(rok, "ROK", yearText(year));
-    return true;
+    ++*created;
+    return YearAt::Created;
 }
 
 namespace {

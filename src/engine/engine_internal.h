@@ -171,9 +171,15 @@ bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
 // The year record of `indeks` and `year`: Found (the table stands on it),
 // NotFound, or Failed (recorded in ctx).
 Seek seekYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year);
-// Appends the year record of `indeks` and `year`, left current and locked
-// (ADD_REC(10)); false when the append was not had (missed or failed).
-bool appendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year);
+// The year record of `indeks` and `year` for a computation: found, or (when
+// the look-up answered "not there", or the asset has no year at all:
+// `hasYears` false) appended, current and locked until it is unlocked.  A
+// year never gets a record on a guess: a look-up that failed is Failed
+// (recorded in ctx).  Skipped: the append was not had in time.  Each
+// appended record counts in `created`.
+enum class YearAt { Existing, Created, Skipped, Failed };
+YearAt findOrAppendYear(EngineContext& ctx, Table& rok, const std::string& indeks, int year, bool hasYears,
+                        long* created);
 
 // The liquidation of one year table.  closeLiquidationYear settles the year
 // of the liquidation date (true when its record was found and locked);

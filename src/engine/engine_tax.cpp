@@ -85,17 +85,10 @@ void engine::taxYears(EngineContext& ctx) {
             ST_L_POD(ctx);
             break;
         }
-        bool created = false;
-        const Seek f = hasYears ? seekYear(ctx, rok, a.indeks, y) : Seek::NotFound();
-        if (f.failed()) return;
-        if (f.notFound()) {
-            if (!appendYear(ctx, rok, a.indeks, y)) {
-                if (failed(ctx)) return;
-                continue;
-            }
-            ++ctx.stats.taxYearsCreated;
-            created = true;
-        }
+        const YearAt at = findOrAppendYear(ctx, rok, a.indeks, y, hasYears, &ctx.stats.taxYearsCreated);
+        if (at == YearAt::Failed) return;
+        if (at == YearAt::Skipped) continue;
+        const bool created = at == YearAt::Created;
         const YearRow before = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
         // A fully depreciated asset that received an increase keeps its months.
         if (przelicz && before.WI_BO == before.UM_BO && before.WI_BO > kZero && before.WI_ZW > kZero)

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/depreciation.h"
+#include "engine/engine_internal.h"
 #include "store/areas.h"
 #include "store/table.h"
 
@@ -13,13 +14,18 @@ namespace {
 
 // Gives every record of `t` whose INDEKS is `oldIdx` the new index, in record
 // order.  A record whose lock is not had in time keeps the old index.
+// A failure of the files stops it (recorded in ctx).
 void renameIn(EngineContext& ctx, Table& t, const std::string& oldIdx, const std::string& newIdx) {
     t.setOrder(0);
-    for (t.goTop(); !t.eof(); t.skip(1)) {
+    for (Status m = t.goTop(); !engine::fail(ctx, m) && !t.eof(); m = t.skip(1)) {
         if (t.str("INDEKS") != oldIdx) continue;
-        if (!ctx.recLock(t, 10)) continue;
-        t.put("INDEKS", newIdx);
-        t.unlock();
+        if (!engine::had(ctx, ctx.recLock(t, 10))) {
+            if (engine::failed(ctx)) return;
+            continue;
+        }
+        Status w = t.put("INDEKS", newIdx);
+        if (w) w = t.unlock();
+        if (engine::fail(ctx, w)) return;
     }
 }
 
@@ -40,7 +46,7 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
     for (int a : {area::ROK, area::ROK_P}) {
         Table* rok = areas.at(a);
         if (!rok) continue;
-        renameIn(ctx, *rok, from, to);
+        if (!engine::failed(ctx)) renameIn(ctx, *rok, from, to);
         if (rok->indexCount() > 0) rok->setOrder(1);
         rok->goTop();
     }
@@ -50,7 +56,7 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
     }
     areas.select(selected);
     if (callers) callers->go(callersRecord);
-    return true;
+    return !engine::failed(ctx);
 }
 
 }  // namespace st

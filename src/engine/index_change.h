@@ -10,7 +10,8 @@ struct EngineContext;
 // `oldIdx` gets `newIdx` (records that cannot be locked in 10 seconds keep
 // the old index; ctx.recLock decides).  The year tables end in their key order on their first
 // record, st in order 1 on its first record; the caller's area and record
-// are then put back.  Always true.
+// are then put back.  A failure of the files stops it (ctx.failure);
+// false then.
 bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view newIdx);
 
 }  // namespace st

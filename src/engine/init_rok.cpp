@@ -118,7 +118,7 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     ctx.areas.select(area::ST);
     const long total = long(st->recCount());
     long done = 0;
-    if (progress) progress(0, total);
+    if (progress && total > 0) progress(0, total);
     for (Status moved = st->goTop(); !fail(ctx, moved) && !st->eof(); moved = st->skip(1)) {
         if (progress && ++done % 200 == 0) progress(done, total);
         if (blank(st->str("INDEKS")) && st->date("DATA").empty()) {
@@ -143,7 +143,7 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
         taxYears(ctx);
         if (failed(ctx)) break;
     }
-    if (progress && !failed(ctx)) progress(total, total);
+    if (progress && total > 0 && !failed(ctx)) progress(total, total);
     return !failed(ctx);
 }
 

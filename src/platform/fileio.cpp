@@ -126,7 +126,7 @@ int FailingFileIo::pwriteAll(int fd, const void* src, size_t length, uint64_t of
 
 int FailingFileIo::fsync(int fd) {
     if (int e = check(Op::Sync)) return e;
-    return FileIo::fsync(fd);
+    return skipSyncs ? 0 : FileIo::fsync(fd);
 }
 
 int FailingFileIo::ftruncate(int fd, uint64_t length) {

@@ -72,6 +72,10 @@ public:
         : watch_(watch), failAt_(failAt), error_(error), sticky_(sticky) {}
 
     long calls() const { return calls_; }
+    // Syncs that are not failed are skipped rather than made: a test that
+    // kills nothing but the process needs no data on the platter, and a
+    // thousand runs then take seconds, not minutes.
+    bool skipSyncs = false;
     long failures() const { return failures_; }
     std::function<void(Op, long)> onCall;
 

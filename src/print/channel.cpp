@@ -8,9 +8,9 @@
 
 namespace st {
 
-FileSink::~FileSink() { close(); }
+JobFileSink::~JobFileSink() { close(); }
 
-Status FileSink::open(const std::string& path) {
+Status JobFileSink::open(const std::string& path) {
     close();
     path_ = path;
     err_ = Status::Ok();
@@ -23,7 +23,7 @@ Status FileSink::open(const std::string& path) {
     return Status::Ok();
 }
 
-Status FileSink::close() {
+Status JobFileSink::close() {
     if (f_) {
         if (std::fclose(f_) != 0 && err_.ok()) {
             const int e = errno;
@@ -35,7 +35,7 @@ Status FileSink::close() {
     return err_;
 }
 
-void FileSink::put(std::string_view bytes) {
+void JobFileSink::put(std::string_view bytes) {
     if (!f_ || !err_.ok() || bytes.empty()) return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) {
         const int e = errno;
@@ -44,12 +44,12 @@ void FileSink::put(std::string_view bytes) {
     }
 }
 
-void FileSink::newLine(std::string_view text) {
+void JobFileSink::newLine(std::string_view text) {
     put("\r\n");
     put(text);
 }
 
-void FileSink::sameLine(std::string_view text) { put(text); }
+void JobFileSink::sameLine(std::string_view text) { put(text); }
 
 std::string jobFileName(int station) { return "rob\\wydruk" + STR2(station) + ".prn"; }
 

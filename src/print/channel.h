@@ -1,5 +1,5 @@
 // The print channel: statements and copies write the print-job file through
-// a PrintSink (print/sink.h).  FileSink is that sink on a file, replacing
+// a PrintSink (print/sink.h).  JobFileSink is that sink on a file, replacing
 // what was there.
 //
 // The print-job file of a station is "rob\wydruk" + the station number as
@@ -21,12 +21,12 @@
 
 namespace st {
 
-class FileSink : public PrintSink {
+class JobFileSink : public PrintSink {
 public:
-    FileSink() = default;
-    ~FileSink() override;
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
+    JobFileSink() = default;
+    ~JobFileSink() override;
+    JobFileSink(const JobFileSink&) = delete;
+    JobFileSink& operator=(const JobFileSink&) = delete;
 
     // Creates the file (replacing one of that name); the name is used as it
     // is given (see fs::resolve for the program's own names).

@@ -27,7 +27,7 @@ bool beginsWith(std::string_view text, std::string_view prefix) { return text.su
 
 // Opens the target through a sink; the source through the line reader.
 struct CopyRun {
-    FileSink out;
+    JobFileSink out;
     JobLineReader in;
     Status open(const std::string& src, const std::string& dst) {
         Status s = out.open(dst);
@@ -102,7 +102,7 @@ Status KOP_TXT(const std::string& src, const std::string& dst) {
 }
 
 Status TWORZ_TXT(std::string_view text, const std::string& dst) {
-    FileSink out;
+    JobFileSink out;
     Status s = out.open(dst);
     if (!s.ok()) return s;
     out.sameLine(text);

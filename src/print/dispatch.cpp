@@ -96,6 +96,14 @@ PrintOutcome printFile(PrinterPlatform& pf, const std::string& file, std::string
     if (from >= to) return failed("the range starts at line " + std::to_string(from) + ", not before its end " +
                                   std::to_string(to), false);
 
+    // The file is opened by each back-end; a file that cannot be read stops
+    // the print before any printer or job is touched.
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        return failed("Open Error: " + file + ";;" + std::strerror(errno), true);
+    }
+
     if (isLabelPrinterFile(file)) {
         PrinterTarget t{PrinterTarget::Kind::Queue, "ELTRON"};
         QueueInfo q;

@@ -27,6 +27,11 @@ public:
     static constexpr int SZEROKOSC_OKNA = 80;
     static constexpr std::size_t kBackWindow = 800;
 
+    Pager() = default;
+    ~Pager();
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
     Status open(const std::string& path);
     bool isOpen() const { return reader_.isOpen(); }
 
@@ -57,12 +62,6 @@ private:
     std::array<std::uint64_t, WYSOKOSC_OKNA> tex1_{};
     std::array<std::string, WYSOKOSC_OKNA> tex2_{};
     Status err_;
-
-public:
-    Pager() = default;
-    ~Pager();
-    Pager(const Pager&) = delete;
-    Pager& operator=(const Pager&) = delete;
 };
 
 }  // namespace st

@@ -52,7 +52,7 @@ void PdfDocument::drawText(std::string_view text, bool big, std::string_view x, 
     content_ += ' ';
     content_ += std::to_string(y);
     content_ += " Td\n (";
-    content_ += pdfLiteral(text);
+    appendPdfLiteral(content_, text);
     content_ += ") Tj\n  ET";
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "base/text.h"
 #include "base/ui.h"
 #include "platform/fs.h"
 #include "print/escp_copy.h"
@@ -23,7 +24,6 @@ std::string logoFile() {
     return static_cast<std::uint64_t>(sb.st_size) == kLogoBytes ? path : std::string();
 }
 
-
 }  // namespace
 
 std::string pdfDefaultName(std::string_view file) {
@@ -36,10 +36,7 @@ std::string pdfDefaultName(std::string_view file) {
 }
 
 std::string pdfFileName(std::string_view typed) {
-    auto b = typed.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    auto e = typed.find_last_not_of(' ');
-    std::string name(typed.substr(b, e - b + 1));
+    std::string name = trim(typed);
     for (char& c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) c = '_';
     if (name == "." || name == "..") name = "_";

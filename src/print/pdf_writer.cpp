@@ -1,5 +1,6 @@
 #include "print/pdf_writer.h"
 
+#include <array>
 #include <cstdio>
 
 namespace st {
@@ -40,19 +41,32 @@ void PdfWriter::finish(std::string_view trailerBody) {
     raw(out);
 }
 
+void appendPdfLiteral(std::string& out, std::string_view bytes) {
+    static constexpr auto kEscape = [] {
+        std::array<char, 256> t{};
+        t['\\'] = '\\';
+        t['('] = '(';
+        t[')'] = ')';
+        t['\r'] = 'r';
+        t['\n'] = 'n';
+        return t;
+    }();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char e = kEscape[static_cast<unsigned char>(bytes[i])];
+        if (!e) continue;
+        out.append(bytes.data() + run, i - run);
+        out += '\\';
+        out += e;
+        run = i + 1;
+    }
+    out.append(bytes.data() + run, bytes.size() - run);
+}
+
 std::string pdfLiteral(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 8);
-    for (char c : bytes) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '(': out += "\\("; break;
-            case ')': out += "\\)"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
-        }
-    }
+    appendPdfLiteral(out, bytes);
     return out;
 }
 

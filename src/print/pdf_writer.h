@@ -49,5 +49,6 @@ private:
 // The bytes of a PDF literal string between its parentheses: a backslash,
 // a parenthesis, CR and LF are escaped, every other byte stays as it is.
 std::string pdfLiteral(std::string_view bytes);
+void appendPdfLiteral(std::string& out, std::string_view bytes);
 
 }  // namespace st

@@ -1,5 +1,6 @@
 #include "print/raw.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "print/target.h"
 
 namespace st {
+
+namespace {
+constexpr std::size_t kWholeBlock = 256 * 1024;
+}
 
 Status PRNTYPEFILE(const std::string& file, int margin, long from, long to, PrinterOutput& out, long* lines) {
     if (lines) *lines = 0;
@@ -23,9 +28,24 @@ Status PRNTYPEFILE(const std::string& file, int margin, long from, long to, Prin
     bool pendingCr = false;  // the block ended right after a CR: an LF may follow
     long written = 0;
     bool done = false;
+    // Everything, without a margin: the file goes out as it is, in larger
+    // blocks (the copy then runs at the speed of the disk).
+    const bool whole = from <= 1 && toEnd && pad.empty();
+    if (whole) block.resize(kWholeBlock);
     while (st.ok() && !done) {
         const std::size_t n = std::fread(block.data(), 1, block.size(), f);
         if (n == 0) break;
+        if (whole) {
+            st = out.write(block.data(), n);
+            long crs = 0;
+            for (const char *q = block.data(), *e = q + n; (q = static_cast<const char*>(std::memchr(q, '\r', e - q)));
+                 ++q)
+                ++crs;
+            written += crs;
+            line += crs;
+            atLineStart = block[n - 1] == '\r' || block[n - 1] == '\n';
+            continue;
+        }
         std::size_t i = 0;
         if (pendingCr) {
             pendingCr = false;
@@ -35,17 +55,30 @@ Status PRNTYPEFILE(const std::string& file, int margin, long from, long to, Prin
             }
             if (!toEnd && line > to) break;
         }
+        // Consecutive lines in the range without a margin go out as one run.
+        std::size_t runFrom = i, runTo = i;
+        auto flushRun = [&] {
+            if (st.ok() && runTo > runFrom) st = out.write(block.data() + runFrom, runTo - runFrom);
+            runFrom = runTo;
+        };
         while (i < n && st.ok()) {
             const char* p = block.data() + i;
             const void* cr = std::memchr(p, '\r', n - i);
             std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - block.data()) + 1 : n;
-            bool lineEnded = cr != nullptr;
+            const bool lineEnded = cr != nullptr;
             if (lineEnded && end < n && block[end] == '\n') ++end;
             else if (lineEnded && end == n) pendingCr = true;
             const bool inRange = line >= from && (toEnd || line <= to);
             if (inRange) {
-                if (atLineStart && !pad.empty()) st = out.write(pad);
-                if (st.ok()) st = out.write(p, end - i);
+                if (atLineStart && !pad.empty()) {
+                    flushRun();
+                    if (st.ok()) st = out.write(pad);
+                }
+                if (runTo != i) runFrom = i;
+                runTo = end;
+            } else {
+                flushRun();
+                runFrom = runTo = end;
             }
             atLineStart = lineEnded;
             if (lineEnded) {
@@ -53,11 +86,13 @@ Status PRNTYPEFILE(const std::string& file, int margin, long from, long to, Prin
                 ++line;
                 if (!toEnd && line > to && !pendingCr) {
                     done = true;
+                    i = end;
                     break;
                 }
             }
             i = end;
         }
+        flushRun();
     }
     if (st.ok() && !atLineStart && line >= from && (toEnd || line <= to)) ++written;
     if (st.ok() && std::ferror(f)) st = Status::Io("reading " + file + ": " + std::strerror(errno));

@@ -7,8 +7,8 @@
 // are written, each as `margin` blanks followed by its bytes, line end
 // included.  from 0 or 1 means the first line; to kLastLine (999999) or
 // more means the end of the file.  The file is read in blocks of 20480
-// bytes and never held whole; a line longer than a block is passed on in
-// pieces.
+// bytes (256 kB when the whole file goes out without a margin) and never
+// held whole; a line longer than a block is passed on in pieces.
 #pragma once
 #include <string>
 

@@ -26,9 +26,9 @@ public:
     }
     Status write(const char* data, std::size_t size) override {
         if (!err_.ok()) return err_;
-        if (buf_.size() + size > kBuf) {
+        if (buf_.size() + size > kBuf || size >= kDirect) {
             flush();
-            if (size >= kBuf) {
+            if (size >= kDirect) {
                 put(data, size);
                 return err_;
             }
@@ -46,6 +46,7 @@ public:
 
 private:
     static constexpr std::size_t kBuf = 256 * 1024;
+    static constexpr std::size_t kDirect = 64 * 1024;  // written without copying
     void flush() {
         if (!buf_.empty()) put(buf_.data(), buf_.size());
         buf_.clear();
@@ -125,7 +126,7 @@ Status resolvePrinter(std::string_view configuredName, PrinterPlatform& pf, Prin
     }
     if (name.empty()) name = "LPT1";
     const std::string up = upperAscii(name);
-    if (up.compare(0, 7, "DEFAULT") == 0) {
+    if (name.compare(0, 7, "DEFAULT") == 0) {
         std::string def;
         Status s = pf.spooler.defaultQueue(def);
         if (!s.ok()) return s;

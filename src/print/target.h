@@ -5,8 +5,8 @@
 //   - a name containing "/" is a file; what the back-end produces is written
 //     into it (an existing file is overwritten);
 //   - an empty name means "LPT1";
-//   - a name whose first seven characters, trimmed, are "DEFAULT" (any case)
-//     is the CUPS default queue;
+//   - a name whose first seven characters, trimmed, are "DEFAULT" is the
+//     CUPS default queue;
 //   - "LPT1" and "LPT2" (any case) are the CUPS queue of that name when there
 //     is one, otherwise the parallel-port device lp0 / lp1 when present;
 //   - any other name is the CUPS queue of that name.

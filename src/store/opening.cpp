@@ -213,6 +213,31 @@ void dropInterruptedUpgrade(OpenContext& ctx, const std::string& name) {
                  " została wycofana.;;Dane są w dotychczasowej postaci, nic nie zginęło.");
 }
 
+// An asset table that is missing while xxx_.dbf holds an asset table: what
+// an upgrade of an earlier version of the program left when it was stopped
+// after moving the table aside.  Its records are put back under the table's
+// name (xxx_.dbf stays) and the user is told; an empty table is never made
+// over them.  Not after the command that deletes every card, which leaves
+// the table as name.db_.  Only for `st`: the two year tables share the one
+// name xxx_.dbf and cannot be told apart.
+bool restoreUpgradeSource(OpenContext& ctx, const std::string& name) {
+    const std::string source = std::string(kUpgradeSource) + ".dbf";
+    if (ctx.sss != area::ST || !fs::FILE_X(source) || fs::FILE_X(name + ".db_")) return false;
+    {
+        std::unique_ptr<Table> t;
+        if (!Table::open(fs::resolve(source), OpenMode::Shared, &t).ok()) return false;
+        if (!t->hasField("INDEKS") || !t->hasField("NAZWA") || t->hasField("ROK")) return false;
+    }
+    if (Status s = fs::copy(source, name + ".dbf"); !s) {
+        ctx.ui.alert("Brak pliku " + fs::normalize(name + ".dbf") + "; jego dane są w pliku xxx_.dbf,;ale nie udało się ich przywrócić (" +
+                     s.message() + ").;;Nie usuwaj pliku xxx_.dbf.");
+        return true;  // nothing is created over them: the opening fails
+    }
+    ctx.ui.alert("Brak pliku " + fs::normalize(name + ".dbf") +
+                 " po przerwanej zmianie struktury.;;Dane przywrócono z pliku xxx_.dbf.");
+    return true;
+}
+
 // Upgrades the table open exclusively in area ctx.sss to the current layout:
 //   1. the table as it is is copied to xxx_.dbf (and st.dbf's live records,
 //      when the change is big, to st_old.dbf);
@@ -345,7 +370,7 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
     ctx.cbaza2 = name + "2";
     const std::string file = name + ".DBF";
 
-    if (!name.empty() && !fs::FILE_X(file)) {
+    if (!name.empty() && !fs::FILE_X(file) && !restoreUpgradeSource(ctx, name)) {
         if (ctx.sss == area::ST)
             TWORZ_ST(areas, ctx.ui, name);
         else

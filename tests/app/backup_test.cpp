@@ -172,10 +172,13 @@ TEST_F(Backup, DailyArchiveIsReadByIndependentTools) {
     ASSERT_TRUE(stdfs::is_regular_file(zip));
     EXPECT_EQ(report.archiveBytes, stdfs::file_size(zip));
 
-    // The messages: the brief note, then each name on its own line.
+    // The messages: the brief note, then each name on its own line; the
+    // directory that matches the mask is named as left out.
     std::vector<std::string> expectSaid = {"brief:Zipuje..."};
     for (auto& m : kMembers) expectSaid.push_back("line:" + m);
+    expectSaid.push_back("alert:Plik pominięty w kopii ZIP_ST\\20200315.ZIP:;stary.dbf: to nie jest zwykły plik");
     EXPECT_EQ(ui.said, expectSaid);
+    EXPECT_EQ(report.refused, std::vector<std::string>{"stary.dbf: to nie jest zwykły plik"});
 
     if (!haveTool("unzip") || !haveTool("zipinfo")) GTEST_SKIP() << "unzip/zipinfo not installed";
     CmdResult t = run("unzip -t '" + zip + "'");
@@ -432,6 +435,7 @@ TEST_F(Backup, BatchCommandWritesAndReports) {
     EXPECT_NE(err.find("nothing to back up"), std::string::npos) << err;
 
     registerFiles();
+    stdfs::remove(path("stary.dbf"));
     testing::internal::CaptureStdout();
     rc = cmdBackup(1, argv);
     std::string out = testing::internal::GetCapturedStdout();

@@ -81,6 +81,32 @@ TEST_F(YearCardTest, DateOutsideTheRecordsYearIsRefused) {
     EXPECT_TRUE(rok()->date("WI_ZW_DATA").empty());
 }
 
+// The year record held by another station past the lock's time: said, and
+// the card keeps the edit for the next save.
+TEST_F(YearCardTest, ABusyYearRecordIsSaidAndTheEditStays) {
+    computedAsset();
+    state_.M_ROK = "2020";
+    ASSERT_TRUE(year(area::ROK, "A1", "2020"));
+    std::unique_ptr<Table> other;
+    ASSERT_TRUE(Table::open(rok()->path(), OpenMode::Shared, &other).ok());
+    ASSERT_TRUE(other->go(rok()->recno()).ok());
+    ASSERT_TRUE(other->lockRecord().ok());
+    int pauses = 0;
+    setLockSleep([&](int) {
+        if (++pauses == 20) (void)other->unlock();  // after the first save gave up
+    });
+    onAsset("A1");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});  // year, opening, increase, its date
+    type("FV1");
+    keys({key::Enter, key::PgDn});
+    keys({key::PgDn});  // the card again, with the edit: saved now
+    ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK));
+    EXPECT_EQ(term_.pending(), 0u);
+    EXPECT_TRUE(ui_.saw("brief:Rekord zajety"));
+    ASSERT_TRUE(year(area::ROK, "A1", "2020"));
+    EXPECT_EQ(rok()->trimmed("WI_ZW_NRD"), "FV1");
+}
+
 TEST_F(YearCardTest, FunBlokadaLocksForTheActiveViewOnlyWhenTyped) {
     struct Case {
         const char* value;
@@ -293,12 +319,12 @@ TEST_F(YearCardTest, SevenYearViewFillsOnlyTheYearsWithRecords) {
     // 2014 .. 2018: empty columns.
     for (int r = 1; r <= 14; ++r) EXPECT_EQ(text(r, 3, 55), std::string(55, ' ')) << "row " << r;
     // 2019 (column 5): from July on, 10.00 a month; June is blank (zero).
-    EXPECT_EQ(text(1, 59, 10), "      2019");
+    EXPECT_EQ(text(1, 59, 10), "2019      ");  // the label at the start of its column
     EXPECT_EQ(text(7, 59, 10), "          ");
     EXPECT_EQ(text(8, 59, 10), "     10.00");
     EXPECT_EQ(text(14, 59, 10), "     60.00");
     // 2020 (column 6) and its lock flag in bright red left of the sum.
-    EXPECT_EQ(text(1, 70, 10), "      2020");
+    EXPECT_EQ(text(1, 70, 10), "2020      ");
     EXPECT_EQ(text(2, 70, 10), "     10.00");
     EXPECT_EQ(text(14, 69, 11), "B    120.00");
     EXPECT_EQ(scr_->attrAt(14, 69), makeAttr(12, 0));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,22 @@ inline std::unique_ptr<Table> openTable(const std::string& path, OpenMode mode =
     Status s = Table::open(path, mode, &t);
     EXPECT_TRUE(s.ok()) << path << ": " << s.message();
     return t;
+}
+
+// The live records of a table as a sorted set of lines, every field's stored
+// text: what two runs that appended in another order must agree on.
+inline std::multiset<std::string> tableLines(const std::string& path) {
+    std::multiset<std::string> out;
+    std::unique_ptr<Table> t;
+    Status s = Table::open(path, OpenMode::Shared, &t);
+    EXPECT_TRUE(s.ok()) << path << ": " << s.message();
+    if (!s.ok()) return out;
+    for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1)) {
+        std::string line;
+        for (const FieldDef& f : t->fields()) line += t->str(f.name) + "|";
+        out.insert(line);
+    }
+    return out;
 }
 
 // Creates `path` with `fields` and appends `rows`.

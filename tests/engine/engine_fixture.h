@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "base/text.h"
 #include "common/tables.h"
 #include "common/temp_dir.h"
@@ -314,5 +315,24 @@ inline Row asset(const std::string& indeks, const std::string& data, const std::
     }
     return r;
 }
+
+// A register in which `st recalc` runs as from the command line, on a fixed
+// day (ST_TODAY).
+class RecalcRegister : public Register {
+protected:
+    void SetUp() override {
+        Register::SetUp();
+        ::setenv("ST_TODAY", "2021-06-30", 1);
+    }
+    void TearDown() override {
+        ::unsetenv("ST_TODAY");
+        Register::TearDown();
+    }
+    static int recalc() {
+        char arg0[] = "recalc";
+        char* argv[] = {arg0, nullptr};
+        return cmdRecalc(1, argv);
+    }
+};
 
 }  // namespace st::enginetest

@@ -128,21 +128,9 @@ TEST_F(InitRok, SecondRunChangesNoByte) {
 }
 
 // `st recalc` in a data directory.
-class RecalcCommand : public Register {
+class RecalcCommand : public RecalcRegister {
 protected:
-    void SetUp() override {
-        Register::SetUp();
-        ::setenv("ST_TODAY", "2021-06-30", 1);
-    }
-    void TearDown() override {
-        ::unsetenv("ST_TODAY");
-        Register::TearDown();
-    }
-    int run() {
-        char arg0[] = "recalc";
-        char* argv[] = {arg0, nullptr};
-        return cmdRecalc(1, argv);
-    }
+    static int run() { return recalc(); }
 };
 
 TEST_F(RecalcCommand, CreatesMissingTablesAndRunsTwiceWithoutChange) {

@@ -1,5 +1,6 @@
-// `st mail` in a real terminal (tmux): the questions of Alt+E, the PDF's
-// name, and the message arriving at a local SMTP server started here.
+// The viewer in a real terminal (tmux, `st view`): Alt+E with its questions
+// and the PDF's name, the message arriving at a local SMTP server started
+// here; Alt+P and the PDF made when the viewer closes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,7 +50,9 @@ protected:
 
 TEST_F(MailE2e, AltEQuestionsSendThePdf) {
     writeCompany(server.address());
-    ASSERT_TRUE(t.start(st + " mail rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.start(st + " view rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.waitFor("Esc-Wyjscie", 10000)) << t.capture();
+    t.keys({"M-e"});
     ASSERT_TRUE(t.waitFor("tekst: Pozdrawiam", 10000)) << t.capture();
     EXPECT_NE(t.capture().find("e_mail:"), std::string::npos);
     t.text("jan@biuro.pl, ewa@biuro.pl");
@@ -74,7 +77,9 @@ TEST_F(MailE2e, AltEQuestionsSendThePdf) {
 
 TEST_F(MailE2e, ARefusedAddressIsShown) {
     writeCompany(server.address());
-    ASSERT_TRUE(t.start(st + " mail rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.start(st + " view rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.waitFor("Esc-Wyjscie", 10000)) << t.capture();
+    t.keys({"M-e"});
     ASSERT_TRUE(t.waitFor("tekst: Pozdrawiam", 10000)) << t.capture();
     t.text("odmowa@biuro.pl");
     t.keys({"Enter", "Enter"});
@@ -88,11 +93,31 @@ TEST_F(MailE2e, ARefusedAddressIsShown) {
     EXPECT_TRUE(sfs::exists("pdf/wydruk01.pdf"));  // Esc at the name: the default name
 }
 
-TEST_F(MailE2e, NoMailServerNoDialog) {
+TEST_F(MailE2e, WithoutAMailServerAltEDoesNothing) {
     writeCompany("");
-    auto r = pdftest::run(st + " mail rob/wydruk01.prn </dev/null");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("no mail server"), std::string::npos) << r.out;
+    ASSERT_TRUE(t.start(st + " view rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.waitFor("Esc-Wyjscie", 10000)) << t.capture();
+    t.keys({"M-e"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(t.capture().find("e_mail:"), std::string::npos) << t.capture();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.waitEnded(10000)) << t.capture();
+    EXPECT_EQ(server.messages(), 0);
+}
+
+TEST_F(MailE2e, AltPMakesThePdfWhenTheViewerCloses) {
+    writeCompany("");
+    writeFile("PDF.TXT", "");
+    ASSERT_TRUE(t.start(st + " view rob/wydruk01.prn", dir.path().string(), env));
+    ASSERT_TRUE(t.waitFor("Esc-Wyjscie", 10000)) << t.capture();
+    t.keys({"M-p"});
+    ASSERT_TRUE(t.waitFor("nazwa pliku PDF:", 10000)) << t.capture();
+    t.text("marzec");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitEnded(10000)) << t.capture();
+    EXPECT_FALSE(sfs::exists("pdf01.txt"));
+    ASSERT_TRUE(sfs::exists("pdf/marzec.pdf"));
+    pdftest::expectValidPdf("pdf/marzec.pdf", 1);
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace st::pdftest {
+
+// The creation moment of the golden files.
+inline const clock::LocalTime kCreated{Date::of(2026, 3, 13), 12, 30, 5, 60};
 
 struct Run {
     int status = -1;

@@ -23,7 +23,7 @@ using pdftest::readFile;
 using pdftest::statement;
 using pdftest::writeFile;
 
-const clock::LocalTime kCreated{Date::of(2026, 3, 13), 12, 30, 5, 60};
+using pdftest::kCreated;
 
 std::string cp852(std::initializer_list<int> b) {
     std::string s;
@@ -245,6 +245,32 @@ TEST(PdfDocument, LongDocumentsNeverReuseAnObjectNumber) {
     expectValidPdf("long.pdf", 150);
     auto page = pdftest::run("pdftotext -f 123 -l 123 long.pdf -");
     EXPECT_NE(page.out.find("STRONA 123 LINIA 7321"), std::string::npos) << page.out;
+}
+
+}  // namespace
+}  // namespace st
+
+namespace st {
+namespace {
+
+TEST(PdfWriter, LiteralStringsEscapeWhatWouldEndOrBendThem) {
+    EXPECT_EQ(pdfLiteral("NK\\R2025_01"), "NK\\\\R2025_01");
+    EXPECT_EQ(pdfLiteral("a(b)c\rd\ne"), "a\\(b\\)c\\rd\\ne");
+    EXPECT_EQ(pdfLiteral(std::string("\x00\x1b\xe8\xff", 4)), std::string("\x00\x1b\xe8\xff", 4));
+}
+
+TEST(Clock, FixedMomentsParse) {
+    clock::LocalTime t;
+    ASSERT_TRUE(clock::parseLocalTime("2026-03-13T12:30:05+01:00", t));
+    EXPECT_EQ(pdfDate(t), "D:20260313123005+01'00'");
+    ASSERT_TRUE(clock::parseLocalTime("2026-07-01T00:00:00Z", t));
+    EXPECT_EQ(t.utcOffsetMinutes, 0);
+    ASSERT_TRUE(clock::parseLocalTime("2026-07-01T23:59:59-03:30", t));
+    EXPECT_EQ(t.utcOffsetMinutes, -210);
+    for (const char* bad : {"", "2026-02-30T10:00:00Z", "2026-03-13 12:30:05+01:00", "2026-03-13T24:00:00Z",
+                            "2026-03-13T12:30:05", "2026-03-13T12:30:05+0100", "2026-03-13T12:30:05+01:00x"})
+        EXPECT_FALSE(clock::parseLocalTime(bad, t)) << bad;
+    EXPECT_FALSE(clock::parseLocalTime(nullptr, t));
 }
 
 }  // namespace

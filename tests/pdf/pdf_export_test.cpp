@@ -9,6 +9,7 @@
 #include "common/tables.h"
 #include "base/ui.h"
 #include "pdf_check.h"
+#include "print/pdf_document.h"
 #include "print/pdf_line.h"
 
 namespace st {
@@ -21,7 +22,7 @@ using pdftest::readFile;
 using pdftest::statement;
 using pdftest::writeFile;
 
-const clock::LocalTime kCreated{Date::of(2026, 3, 13), 12, 30, 5, 60};
+using pdftest::kCreated;
 
 // Text strings drawn, with their font, non-empty ones only, over the whole file.
 std::vector<std::string> drawn(const std::string& pdf) {
@@ -111,6 +112,21 @@ TEST(TworzPdf, NamesDirectoriesAndFailures) {
         EXPECT_EQ(readFile(path), before);
     }
     sfs::permissions("PDF", sfs::perms::owner_all);
+}
+
+TEST(TworzPdf, LogoOnlyFromAPictureOfTheRightSize) {
+    testkit::TempDataDir dir("tworzlogo");
+    writeFile("a.prn", "A\r\n");
+    QuietUi ui;
+    std::string path;
+    for (std::size_t size : {std::size_t(0), std::size_t(1000), std::size_t(kLogoBytes + 1), std::size_t(kLogoBytes)}) {
+        writeFile("logo.DATA", std::string(size, '\x7f'));
+        ASSERT_TRUE(TWORZ_PDF(ui, {"a.prn", "", "PACKARD", 1, kCreated}, &path).ok());
+        const std::string pdf = readFile(path);
+        EXPECT_EQ(pdf.find("/X2 Do") != std::string::npos, size == kLogoBytes) << size;
+        EXPECT_EQ(pdf.find("/XObject") != std::string::npos, size == kLogoBytes) << size;
+        expectValidPdf(path, 1);
+    }
 }
 
 TEST(TworzPdf, DefaultNames) {

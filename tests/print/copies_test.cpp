@@ -62,9 +62,9 @@ TEST(PrinterSetup, PackardPrefixChoosesPcl) {
     EXPECT_EQ(escp.bytes, std::string("\x1b" "3 \r\n\x1b!\x05"));
 }
 
-TEST(FileSink, WritesBothKindsAndReportsFailure) {
+TEST(JobFileSink, WritesBothKindsAndReportsFailure) {
     testkit::TempDataDir dir("sink");
-    FileSink s;
+    JobFileSink s;
     ASSERT_TRUE(s.open("out.prn").ok());
     s.sameLine("SETUP");
     s.newLine("line 2");
@@ -72,12 +72,12 @@ TEST(FileSink, WritesBothKindsAndReportsFailure) {
     ASSERT_TRUE(s.close().ok());
     EXPECT_EQ(readFile("out.prn"), "SETUP\r\nline 2\r\n");
 
-    FileSink bad;
+    JobFileSink bad;
     EXPECT_FALSE(bad.open("no/such/dir/x.prn").ok());
     EXPECT_FALSE(bad.status().ok());
     bad.newLine("ignored");
 
-    FileSink full;
+    JobFileSink full;
     ASSERT_TRUE(full.open("/dev/full").ok());
     full.newLine(std::string(200000, 'x'));
     EXPECT_EQ(full.close().code(), Code::NoSpace);

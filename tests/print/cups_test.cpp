@@ -35,8 +35,9 @@ protected:
         std::filesystem::permissions(root_ + "/tmp", std::filesystem::perms::all);
         // The scheduler's helpers and filters stay the system's; only the
         // backend directory is ours.
-        std::filesystem::create_directory_symlink("/usr/lib/cups/filter", root_ + "/bin/filter");
-        std::filesystem::create_directory_symlink("/usr/lib/cups/daemon", root_ + "/bin/daemon");
+        for (const char* d : {"filter", "daemon"})
+            if (std::filesystem::exists(std::string("/usr/lib/cups/") + d))
+                std::filesystem::create_directory_symlink(std::string("/usr/lib/cups/") + d, root_ + "/bin/" + d);
         writeFile(root_ + "/cupsd.conf",
                   "Listen " + root_ + "/cups.sock\n"
                   "LogLevel info\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"

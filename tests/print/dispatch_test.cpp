@@ -41,7 +41,7 @@ TEST_F(Dispatch, PrinterNamesBecomeTargets) {
         {"Laser", PrinterTarget::Kind::Queue, "Laser"},
         {"  Laser ", PrinterTarget::Kind::Queue, "Laser"},
         {"DEFAULT", PrinterTarget::Kind::Queue, "Laser"},
-        {"default printer", PrinterTarget::Kind::Queue, "Laser"},
+        {"DEFAULT printer", PrinterTarget::Kind::Queue, "Laser"},
         {"LPT2", PrinterTarget::Kind::Queue, "LPT2"},                       // a queue of that name
         {"", PrinterTarget::Kind::Device, pf.deviceDir + "/lp0"},          // LPT1: no queue, the port
         {"lpt1", PrinterTarget::Kind::Device, pf.deviceDir + "/lp0"},
@@ -157,6 +157,16 @@ TEST_F(Dispatch, RenderedJobIsAPdfAndRefusalsAreReported) {
     o = print("Laser", "WIN32", "40", "50");
     EXPECT_FALSE(o.sent);
     EXPECT_EQ(spooler.jobs.size(), 1u);
+}
+
+TEST_F(Dispatch, UnreadablePrintFileSendsNothing) {
+    for (const char* type : {"", "WIN32"}) {
+        PrintOutcome o = print("Laser", type, {}, {}, 0, "none.prn");
+        EXPECT_FALSE(o.sent);
+        EXPECT_TRUE(o.alert);
+        EXPECT_EQ(o.message.rfind("Open Error: none.prn;;", 0), 0u) << o.message;
+    }
+    EXPECT_TRUE(spooler.jobs.empty());
 }
 
 TEST_F(Dispatch, UnwritableFileIsReported) {

@@ -194,6 +194,29 @@ TEST_F(Viewer, NotReadyPrinterAndTheMarginQuestion) {
     EXPECT_EQ(spooler.jobs[0].bytes.substr(0, 10), "\r\n   \x1b&l0O");
 }
 
+TEST_F(Viewer, TabChoosesThePortWhenLptTxtExists) {
+    writeFile("vat.ini", "[System]\r\nPrinterName=Nowhere\r\n");
+    // Without LPT.TXT Tab just closes the dialog: not ready, Esc.
+    keys({key::F5, key::Tab, key::Esc, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(lpt, "    ");
+
+    writeFile("LPT.TXT", "");
+    keys({key::F5, key::Tab, key::F12, key::Esc, key::Esc, key::Esc});  // Esc in the menu keeps M_LPT
+    READTEXT(ui, plik);
+    EXPECT_EQ(part(0, 16, 48, 7), "1. LPT1");
+    EXPECT_EQ(part(0, 17, 48, 7), "2. LPT2");
+    EXPECT_EQ(lpt, "    ");
+
+    // LPT2 counts as ready; the print still goes to the configured printer.
+    spooler.addQueue({"Nowhere", true, true});
+    keys({key::F5, key::Tab, key::Down, key::Enter, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(lpt, "LPT2");
+    ASSERT_EQ(spooler.jobs.size(), 1u);
+    EXPECT_EQ(spooler.jobs[0].queue, "Nowhere");
+}
+
 TEST_F(Viewer, RangePrintOnPackardAndOtherPrinters) {
     keys({key::AltFn(5), key::F12});
     type("line 010");
@@ -288,6 +311,31 @@ TEST_F(Viewer, AltWEditsACopyAndF5PrintsTheEditedText) {
     EXPECT_EQ(readFile("txt/wydruk01.txt"), "first!\r\n");
     EXPECT_EQ(readFile("out.prn"), "\r\nfirst!\r\n");
     EXPECT_EQ(part(1, 1, 0, 8), "│first! ");
+}
+
+TEST_F(Viewer, EditorWrapsALineGrowingPastItsWidth) {
+    writeFile("rob/wydruk01.prn", std::string(150, 'a') + " bbbbbbb\r\n");
+    keys({key::AltW, key::End});
+    type("ccc");
+    keys({key::F12, key::F5, key::Enter, key::Esc, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_EQ(readFile("out.prn"), "\r\n" + std::string(150, 'a') + " \r\nbbbbbbbccc\r\n");
+    EXPECT_EQ(part(0, 24, 2, 12), "   2  K   11");
+}
+
+TEST_F(Viewer, AltEHandsTheFileToTheMailDialogAndCloses) {
+    std::vector<std::string> mailed;
+    ui.hooks.mailAvailable = [] { return true; };
+    ui.hooks.mail = [&](const std::string& f) { mailed.push_back(f); };
+    // No mail server: the key does nothing and the viewer stays.
+    keys({key::AltE, key::F12, key::Esc});
+    READTEXT(ui, plik);
+    EXPECT_TRUE(mailed.empty());
+    EXPECT_EQ(snaps.size(), 1u);
+    smtp = "smtp.example.pl";
+    keys({key::AltE});  // closes the viewer: no Esc needed
+    READTEXT(ui, plik);
+    EXPECT_EQ(mailed, std::vector<std::string>{plik});
 }
 
 TEST_F(Viewer, AltPLeavesTheFlagFileAndViewDrukMakesThePdf) {

@@ -21,6 +21,9 @@ TEST_F(ScreenUiTest, MessagesGoToTheMessageWindow) {
     EXPECT_EQ(shownAttr(15, 30), makeAttr(15, 4));
     ui.standing("Indeksuje ST");
     EXPECT_EQ(at(17, okno::textColumn(12), 12), "Indeksuje ST");
+    // A standing note is on the terminal at once, while the program works on
+    // without reading a key.
+    EXPECT_EQ(shown(17, okno::textColumn(12), 12), "Indeksuje ST");
 }
 
 TEST_F(ScreenUiTest, AskAlertAndPause) {
@@ -49,6 +52,7 @@ TEST_F(ScreenUiTest, SavedBlocksAndProgressLines) {
     ui.progressLine("st_rok.dbf");
     EXPECT_EQ(at(11, 0, 6), "st.dbf");
     EXPECT_EQ(at(12, 0, 10), "st_rok.dbf");
+    EXPECT_EQ(shown(12, 0, 10), "st_rok.dbf");  // on the terminal as it is written
 }
 
 TEST_F(ScreenUiTest, ScrollingFieldShowsAWindowOfTheText) {

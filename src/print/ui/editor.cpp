@@ -3,6 +3,8 @@
 // lines are up to 160 characters long and scroll sideways.  Row 24 shows the
 // line and column and the keys:
 //   arrows, Home/End, PgUp/PgDn, Ctrl+PgUp/Ctrl+PgDn   move
+//   characters          typed in (insert or overwrite); a line longer than
+//                       160 characters wraps at its last blank
 //   Enter (Ctrl+M)      splits the line (insert mode) or goes to the next one
 //   Ctrl+Y              deletes the line
 //   Backspace, Del, Ins as usual
@@ -192,21 +194,28 @@ private:
                 break;
             }
             default:
-                if (key::isChar(k) && static_cast<std::size_t>(col_) < kLineWidth) {
-                    std::string& l = line();
-                    if (l.size() < static_cast<std::size_t>(col_)) l.resize(col_, ' ');
-                    const char c = static_cast<char>(k);
-                    if (scr_.insertMode()) {
-                        if (l.size() >= kLineWidth) break;
-                        l.insert(l.begin() + col_, c);
-                    } else if (static_cast<std::size_t>(col_) < l.size()) {
-                        l[col_] = c;
-                    } else {
-                        l += c;
-                    }
-                    ++col_;
-                }
+                if (key::isChar(k)) type(static_cast<char>(k));
                 break;
+        }
+    }
+
+    // A typed character; a line that grows past the line width wraps at its
+    // last blank (or at the width), the rest going to a new line below.
+    void type(char c) {
+        std::string& l = line();
+        if (l.size() < static_cast<std::size_t>(col_)) l.resize(col_, ' ');
+        if (scr_.insertMode() || static_cast<std::size_t>(col_) >= l.size()) l.insert(l.begin() + col_, c);
+        else l[col_] = c;
+        ++col_;
+        if (l.size() <= kLineWidth) return;
+        std::size_t cut = l.rfind(' ', kLineWidth);
+        cut = (cut == std::string::npos || cut == 0) ? kLineWidth : cut + 1;
+        std::string rest = l.substr(cut);
+        l.resize(cut);
+        lines_.insert(lines_.begin() + row_ + 1, rest);
+        if (static_cast<std::size_t>(col_) > cut) {
+            ++row_;
+            col_ -= static_cast<int>(cut);
         }
     }
 
@@ -223,7 +232,7 @@ private:
     bool save(bool lineEnd) {
         std::string t = text();
         if (lineEnd) t += "\r\n";
-        FileSink out;
+        JobFileSink out;
         Status s = out.open(fs::resolve(file_));
         out.sameLine(t);
         if (s.ok()) s = out.close();

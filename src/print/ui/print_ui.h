@@ -24,25 +24,27 @@ struct PrintVars {
     std::string& M_SMTP;      // mail server from the company record
 };
 
+struct ProgramState;
+// The variables above, in the program state of the run.
+PrintVars printVars(ProgramState& state);
+
 struct ViewerHooks {
     // Alt+K: the pop-up calculator (KALK).
     std::function<void()> calculator;
-    // Whether PDF export is enabled ("PDF.TXT" or a companion program
-    // present).  Unset: "PDF.TXT" alone decides.
+    // Whether PDF export is enabled.  Unset: "PDF.TXT" or a companion
+    // program present (pdfExportEnabled, print/ui/pdf_morwa.h).
     std::function<bool()> pdfEnabled;
     // PDF_MORWA on a print file: asks for the PDF's name, writes it and
     // returns the name (empty when none was made).  Called after the viewer
     // closed on Alt+P (the PDF hook of VIEW_DRUK), from the editor's Alt+P and
     // for the mail.
     std::function<std::string(const std::string& printFile)> pdfExport;
-    // Alt+E: whether mail can be sent at all (unset: never).
+    // Alt+E: whether mail can be sent at all (unset: never; the key also
+    // needs the mail server M_SMTP).
     std::function<bool()> mailAvailable;
-    // Alt+E: sends the shown file to the address with the message text
-    // (makes the PDF itself through pdfExport as it needs).
-    std::function<void(const std::string& address, const std::string& text, const std::string& printFile)> mail;
-    // Alt+E: the address offered first (the E_MAIL field of the table in work
-    // area 3 when that is "ZO"); unset: blank.
-    std::function<std::string()> mailPreset;
+    // Alt+E: asks for the address and the text and sends the shown file
+    // (print/ui/mail_dialog.h); the viewer closes afterwards.
+    std::function<void(const std::string& printFile)> mail;
     // Alt+B: copies the table of the current work area to a new table file;
     // NotFound when no table is open there.
     std::function<Status(const std::string& name)> copyTable;

@@ -1,6 +1,8 @@
 #include "print/ui/viewer.h"
 #include "base/text.h"
 
+#include <functional>
+
 #include "platform/fs.h"
 #include "platform/keys.h"
 #include "print/channel.h"
@@ -18,18 +20,23 @@ namespace st {
 
 namespace {
 
-// The rows 23 and 24 the one-line questions draw over.
-class BottomRows {
-public:
-    explicit BottomRows(Screen& scr) : scr_(scr), saved_(scr.save(23, 0, 24, 79)) {
-        scr_.clear(24, 0, 24, 79);
+// A one-line question on row 24: rows 23 and 24 saved, row 24 cleared, the
+// cursor shown while the fields are read; everything put back afterwards.
+FormResult askOnBottomRow(Screen& scr, const std::function<void(Form&)>& fields) {
+    const Region saved = scr.save(23, 0, 24, 79);
+    scr.clear(24, 0, 24, 79);
+    FormResult r;
+    {
+        ColorGuard guard(scr);
+        guard.alsoVisibility();
+        scr.showCursor(true);
+        Form f(scr);
+        fields(f);
+        r = f.read();
     }
-    ~BottomRows() { scr_.restore(saved_); }
-
-private:
-    Screen& scr_;
-    Region saved_;
-};
+    scr.restore(saved);
+    return r;
+}
 
 class Viewer {
 public:
@@ -122,8 +129,9 @@ private:
                 return false;
             case key::AltE:
                 if (ui_.hooks.mailAvailable && ui_.hooks.mailAvailable() && !ui_.vars.M_SMTP.empty()) {
-                    mail();
-                    return false;
+                    if (ui_.hooks.mail) ui_.hooks.mail(file_);
+                    invalidate();
+                    return false;  // closed whatever the mail did
                 }
                 break;
             case key::AltW:
@@ -149,17 +157,10 @@ private:
 
     void rangePrint() {
         std::string od(20, ' '), doW(20, ' ');
-        FormResult r;
-        {
-            BottomRows rows(scr_);
-            ColorGuard guard(scr_);
-            guard.alsoVisibility();
-            scr_.showCursor(true);
-            Form f(scr_);
+        const FormResult r = askOnBottomRow(scr_, [&](Form& f) {
             f.sayGet(24, 0, "Druk od wiersza :", od, "@!");
             f.sayGet(24, 42, "     do wiersza :", doW, "@!");
-            r = f.read();
-        }
+        });
         od = trim(od);
         doW = trim(doW);
         if (r.escaped || (od.empty() && doW.empty())) return;
@@ -176,16 +177,8 @@ private:
 
     void blankLinePrint() {
         Decimal n;
-        FormResult r;
-        {
-            BottomRows rows(scr_);
-            ColorGuard guard(scr_);
-            guard.alsoVisibility();
-            scr_.showCursor(true);
-            Form f(scr_);
-            f.sayGet(24, 0, "ILE zrobic pustych wierszy:", n, "99");
-            r = f.read();
-        }
+        const FormResult r =
+            askOnBottomRow(scr_, [&](Form& f) { f.sayGet(24, 0, "ILE zrobic pustych wierszy:", n, "99"); });
         if (r.escaped) return;
         if (!DRUKOWAC(ui_)) return;
         COPY_TXT(fs::resolve(file_), fs::resolve(copyTarget()), static_cast<int>(n.wholePart()),
@@ -193,41 +186,16 @@ private:
         FILETOPRINTER(ui_, copyTarget());
     }
 
-    void mail() {
-        std::string address(40, ' ');
-        if (ui_.hooks.mailPreset) address = fitText(ui_.hooks.mailPreset(), 40);
-        std::string text = fitText("Pozdrawiam", 50);
-        {
-            BottomRows rows(scr_);
-            ColorGuard guard(scr_);
-            guard.alsoVisibility();
-            scr_.showCursor(true);
-            Form f(scr_);
-            f.sayGet(24, 0, "e_mail:", address, "@S30");
-            f.sayGet(24, 40, "tekst:", text, "@S43");
-            f.read();
-        }
-        address = trim(address);
-        if (address.empty() || address.find('@') == std::string::npos || !fs::FILE_X("E_POCZTA.TXT")) return;
-        if (ui_.hooks.mail) ui_.hooks.mail(address, trim(text), file_);
-    }
-
     void copy(int k) {
         FormResult r;
-        {
-            BottomRows rows(scr_);
-            ColorGuard guard(scr_);
-            scr_.showCursor(true);
-            if (k == key::AltW) {
-                copyName_ = fitText(editCopyName(file_), 50);
-                r.lastKey = key::Enter;
-            } else {
-                Form f(scr_);
+        if (k == key::AltW) {
+            copyName_ = fitText(editCopyName(file_), 50);  // no question
+            r.lastKey = key::Enter;
+        } else {
+            r = askOnBottomRow(scr_, [&](Form& f) {
                 f.sayGet(24, 0, k == key::AltT ? "Skopiowac do pliku TXT:" : "Kopiowac do pliku DBF:", copyName_,
                          "@!");
-                r = f.read();
-            }
-            scr_.showCursor(false);
+            });
         }
         const std::string name = rtrim(copyName_);
         if (name.empty()) {
@@ -293,7 +261,7 @@ std::string txtCopyTarget(std::string_view name) {
 
 bool pdfEnabled(PrintUi& ui) {
     if (ui.hooks.pdfEnabled) return ui.hooks.pdfEnabled();
-    return fs::FILE_X("PDF.TXT");
+    return pdfExportEnabled();
 }
 
 int READTEXT(PrintUi& ui, const std::string& file) {
@@ -314,7 +282,7 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
         const std::string path = fs::resolve(written);
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos) fs::makeDir(path.substr(0, slash)).ok();
-        FileSink sink;
+        JobFileSink sink;
         Status s = sink.open(path);
         if (s.ok()) {
             if (fs::FILE_X("AAA.111")) sink.sameLine(std::string(proc) + "\r\n");

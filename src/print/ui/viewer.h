@@ -47,7 +47,8 @@ std::string editCopyName(std::string_view file);
 // (any case), else with ".TXT" added.
 std::string txtCopyTarget(std::string_view name);
 
-// Whether PDF export is enabled (the hook, or "PDF.TXT").
+// Whether PDF export is enabled (the hook; unset: "PDF.TXT" or a companion
+// program, pdfExportEnabled()).
 bool pdfEnabled(PrintUi& ui);
 
 }  // namespace st
