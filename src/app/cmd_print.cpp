@@ -19,13 +19,13 @@
 #include "print/channel.h"
 #include "print/dispatch.h"
 #include "print/statements.h"
-#include "print/ui/pdf_morwa.h"
+#include "print/ui/print_wiring.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"
 #include "screen/calculator_view.h"
 #include "text/codepage.h"
-#include "screen/calculator_view.h"
 #include "screen/screen.h"
+#include "screen/screen_ui.h"
 #include "store/areas.h"
 #include "util/config.h"
 
@@ -146,23 +146,19 @@ int cmdView(int argc, char** argv) {
         std::_Exit(3);
     });
     Screen scr(term, cp);
-    int station = fs::FILE_X("FIRMA.DBF") ? 1 : 11;
-    std::string drukarka = "PACKARD   ", lpt = "    ", plik = jobFileName(station), smtp;
+    ProgramState state;
+    state.STACJA = fs::FILE_X("FIRMA.DBF") ? 1 : 11;
+    state.PLIK = jobFileName(state.STACJA);
     fs::makeDir("rob").ok();
-    // The mail server of the company record, for Alt+E.
     WorkAreas areas;
-    ProgramState company;
-    QuietUi quiet;
-    App batch{company, areas, quiet, nullptr, nullptr, "."};
-    if (readCompanyRecord(batch)) smtp = company.M_SMTP;
+    ScreenUi say(scr);
+    App app{state, areas, say, &scr, nullptr, "."};
+    (void)readCompanyRecord(app);  // the mail server for Alt+E; none: no mail
     CupsSpooler spooler;
     PrinterPlatform pf{spooler};
-    PrintUi ui{scr, PrintVars{drukarka, lpt, plik, station, smtp}, pf, cp, {}};
-    int lxKalk = 60;
-    std::string mKalk;
-    ui.hooks.calculator = [&] { KALK(scr, lxKalk, mKalk); };
     SmtpMailSender sender;
-    connectPdfAndMail(ui, &areas, sender);
+    PrintUi ui = printUiFor(app, pf, sender);
+    ui.hooks.calculator = [&] { KALK(scr, state.LX_KALK, state.M_KALK); };
     // As VIEW_DRUK with no statement: shows the file, then makes the PDF that
     // Alt+P asked for.
     VIEW_DRUK(ui, StatementTable{}, "", path);
