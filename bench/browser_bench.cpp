@@ -25,7 +25,7 @@
 #include "context/state.h"
 #include "base/ui.h"
 #include "browser/browser.h"
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 #include "text/codepage.h"
 #include "platform/keys.h"
 #include "screen/screen.h"

@@ -1,4 +1,5 @@
 #include "assets/year_card.h"
+#include "base/text.h"
 
 #include <charconv>
 #include <string>
@@ -33,12 +34,11 @@ bool hasSecondIncrease(const Table& t) {
 }
 
 int yearOf(std::string_view text) {
-    size_t b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return 0;
-    size_t e = text.find_last_not_of(' ');
+    const std::string t = trim(text);
+    if (t.empty()) return 0;
     int y = 0;
-    auto r = std::from_chars(text.data() + b, text.data() + e + 1, y);
-    if (r.ec != std::errc() || r.ptr != text.data() + e + 1) return 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), y);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return 0;
     return y;
 }
 

@@ -1,10 +1,10 @@
 // How the table layer, the engine and the batch commands talk to the person in
 // front of the program.  The screen layer implements it with the message
-// window; batch commands and tests use the quiet or recording forms below.
+// window; batch commands use the quiet form below, tests a recording one
+// (tests/common/recording_ui.h).
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace st {
 
@@ -51,32 +51,6 @@ public:
     bool pause(int ms) override;  // really sleeps, so retry timing stays true
     int lastKey() const override { return 0; }
     void progressLine(std::string_view) override {}
-};
-
-// Remembers everything said, for tests; answers from a queue of replies.
-class RecordingUi : public Ui {
-public:
-    std::vector<std::string> said;      // "brief:...", "timed:N:...", "standing:...", "alert:...", "ask:...", "line:..."
-    std::vector<bool> answers;          // consumed by ask(); empty = default answer
-    int pauses = 0;                     // number of pause() calls
-    int pausedMs = 0;                   // total milliseconds asked for
-    bool keyEndsPause = false;          // pretend a key ends every pause
-    int key = 0;                        // reported by lastKey()
-    bool realSleep = false;             // sleep for real in pause()
-
-    void brief(std::string_view t) override { said.push_back("brief:" + std::string(t)); }
-    void timed(std::string_view t, int s) override {
-        said.push_back("timed:" + std::to_string(s) + ":" + std::string(t));
-    }
-    void standing(std::string_view t) override { said.push_back("standing:" + std::string(t)); }
-    void alert(std::string_view t) override { said.push_back("alert:" + std::string(t)); }
-    bool ask(std::string_view q, char def) override;
-    int saveBlock(int, int, int, int) override { return 0; }
-    void restoreBlock(int) override {}
-    bool pause(int ms) override;
-    int lastKey() const override { return key; }
-    void progressLine(std::string_view t) override { said.push_back("line:" + std::string(t)); }
-    bool saw(std::string_view entry) const;
 };
 
 }  // namespace st

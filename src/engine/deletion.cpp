@@ -1,4 +1,5 @@
 #include "engine/deletion.h"
+#include "base/text.h"
 
 #include <filesystem>
 #include <iterator>
@@ -14,11 +15,6 @@
 namespace st {
 
 namespace {
-
-std::string rtrim(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
 
 // The records of one table the deletion takes.
 struct Marked {

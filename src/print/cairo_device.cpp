@@ -1,4 +1,5 @@
 #include "print/cairo_device.h"
+#include "base/text.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -17,9 +18,7 @@ bool endsWithNoCase(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     if (s.size() < n) return false;
     for (std::size_t i = 0; i < n; ++i) {
-        char c = s[s.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
+        if (lowerAscii(s[s.size() - n + i]) != suffix[i]) return false;
     }
     return true;
 }

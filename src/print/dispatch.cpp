@@ -1,4 +1,5 @@
 #include "print/dispatch.h"
+#include "base/text.h"
 
 #include <unistd.h>
 
@@ -20,13 +21,6 @@ namespace st {
 namespace {
 
 constexpr const char* kRenderTitle = "Win32Prn(Doc name in Printer Properties)";
-
-std::string upperAscii(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 long lineNumber(std::string_view text, long missing) {
     std::size_t b = text.find_first_not_of(' ');

@@ -1,4 +1,5 @@
 #include "print/pdf_export.h"
+#include "base/text.h"
 
 #include <sys/stat.h>
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "print/sink.h"
+#include "base/text.h"
 
 namespace st {
 
@@ -35,12 +36,7 @@ public:
     bool empty() const { return procs_.empty(); }
 
 private:
-    static std::string key(std::string_view name) {
-        std::string k(name);
-        for (char& c : k)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return k;
-    }
+    static std::string key(std::string_view name) { return upperAscii(name); }
     std::map<std::string, StatementProc> procs_;
 };
 

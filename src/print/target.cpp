@@ -1,4 +1,5 @@
 #include "print/target.h"
+#include "base/text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,18 +13,7 @@ namespace st {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string sysError(const std::string& what, int e) { return what + ": " + std::strerror(e); }
 
@@ -129,13 +119,13 @@ std::string describe(const PrinterTarget& t) {
 }
 
 Status resolvePrinter(std::string_view configuredName, PrinterPlatform& pf, PrinterTarget& out) {
-    std::string name = trimmed(configuredName);
+    std::string name = trim(configuredName);
     if (name.find('/') != std::string::npos) {
         out = {PrinterTarget::Kind::File, name};
         return Status::Ok();
     }
     if (name.empty()) name = "LPT1";
-    const std::string up = upper(name);
+    const std::string up = upperAscii(name);
     if (name.compare(0, 7, "DEFAULT") == 0) {
         std::string def;
         Status s = pf.spooler.defaultQueue(def);

@@ -89,7 +89,7 @@ public:
     void setColorSet(const ColorSet& c) { colors_ = c; }
     const ColorSet& colorSet() const { return colors_; }
     Attr standard() const { return colors_.standard; }
-    // On a monochrome display the screens choose other colours (the spec's
+    // On a monochrome display the screens choose other colours (their
     // "monochrome" forms).  This console is always a colour one; tests may
     // switch it.
     bool isColor() const { return color_; }

@@ -10,14 +10,11 @@ namespace st {
 
 namespace {
 
-size_t shownLength(const std::string& s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? 0 : n + 1;
-}
+size_t shownLength(const std::string& s) { return rtrim(s).size(); }
 
 std::string setting(std::string_view logicalName, std::string_view fallback) {
     CfgValue v = GETCFGVALUE(logicalName);
-    if (v.text.find_first_not_of(' ') == std::string::npos) return std::string(fallback);
+    if (blank(v.text)) return std::string(fallback);
     return v.text;
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/backup.h"
-#include "common/fixtures.h"
+#include "common/tables.h"
 #include "platform/fileio.h"
 #include "platform/lock.h"
 

@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "app/backup.h"
+#include "common/files.h"
+#include "common/recording_ui.h"
+#include "common/temp_dir.h"
 #include "app/commands.h"
 #include "app/zipwriter.h"
 #include "base/ui.h"
@@ -29,15 +32,8 @@ namespace {
 using namespace st;
 namespace stdfs = std::filesystem;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testkit::readFile;
+using testkit::writeFile;
 
 uint32_t crcOf(const std::string& bytes) {
     return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
@@ -96,7 +92,7 @@ std::string pythonListing(const std::string& zip, const std::string& dataDir) {
         "    same = os.path.exists(src) and open(src, 'rb').read() == data\n"
         "    print(i.filename, i.file_size, '%08x' % i.CRC, '%04d%02d%02d-%02d%02d%02d' % i.date_time, same)\n";
     std::string py = "/tmp/st_zip_check_" + std::to_string(::getpid()) + ".py";
-    writeBytes(py, script);
+    writeFile(py, script);
     CmdResult r = run("/usr/bin/python3 " + py + " '" + zip + "' '" + dataDir + "'");
     stdfs::remove(py);
     return r.code == 0 ? r.out : "python failed: " + r.out;
@@ -111,22 +107,16 @@ std::string hex8(uint32_t v) {
 class Backup : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/st_zip_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        const char* t = std::getenv("ST_TODAY");
-        savedToday = t ? t : "";
-        hadToday = t != nullptr;
-        ::setenv("ST_TODAY", "2020-03-15", 1);
+        tmp = std::make_unique<testkit::TempDir>("zip");
+        dir = tmp->path();
+        today = std::make_unique<testkit::FixedToday>("2020-03-15");
     }
     void TearDown() override {
-        stdfs::remove_all(dir);
-        if (hadToday)
-            ::setenv("ST_TODAY", savedToday.c_str(), 1);
-        else
-            ::unsetenv("ST_TODAY");
+        today.reset();
+        tmp.reset();
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put(const std::string& name, const std::string& bytes) { writeBytes(path(name), bytes); }
+    void put(const std::string& name, const std::string& bytes) { writeFile(path(name), bytes); }
     // The register's files as they stand in a data directory, plus others
     // that are not backed up.
     void registerFiles() {
@@ -151,9 +141,9 @@ protected:
         return out;
     }
 
+    std::unique_ptr<testkit::TempDir> tmp;
+    std::unique_ptr<testkit::FixedToday> today;
     std::string dir;
-    std::string savedToday;
-    bool hadToday = false;
 };
 
 const std::vector<std::string> kMembers = {"st.dbf",  "st_grupy.dbf", "st_rok.dbf", "ST_ROK_P.DBF",
@@ -201,7 +191,7 @@ TEST_F(Backup, DailyArchiveIsReadByIndependentTools) {
 
     std::string expect;
     for (auto& m : kMembers) {
-        std::string data = readBytes(path(m));
+        std::string data = readFile(path(m));
         std::string when = "";
         if (m == "st.dbf") when = "20200314-174530";  // DOS time keeps even seconds
         expect += m + " " + std::to_string(data.size()) + " " + hex8(crcOf(data)) + " " + when;
@@ -230,7 +220,7 @@ TEST_F(Backup, DailyArchiveIsReadByIndependentTools) {
     ASSERT_EQ(report.members.size(), kMembers.size());
     for (size_t i = 0; i < kMembers.size(); ++i) {
         EXPECT_EQ(report.members[i].name, kMembers[i]);
-        EXPECT_EQ(report.members[i].crc, crcOf(readBytes(path(kMembers[i]))));
+        EXPECT_EQ(report.members[i].crc, crcOf(readFile(path(kMembers[i]))));
     }
     EXPECT_TRUE(tempFilesIn(path("zip_st")).empty());
 }
@@ -277,7 +267,7 @@ TEST_F(Backup, ExistingDirectoryAndArchiveInUpperCaseAreUsed) {
     EXPECT_TRUE(ui.saw("brief:Kasuje ZIP_ST\\20200315.ZIP"));
     EXPECT_EQ(report.archive, path("ZIP_ST/20200315.ZIP"));
     EXPECT_FALSE(stdfs::exists(path("zip_st")));
-    EXPECT_NE(readBytes(path("ZIP_ST/20200315.ZIP")), "old");
+    EXPECT_NE(readFile(path("ZIP_ST/20200315.ZIP")), "old");
 }
 
 // A file that cannot be read fails the backup; the day's earlier archive stays.
@@ -286,7 +276,7 @@ TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     RecordingUi ui;
     ASSERT_TRUE(ZIP_ST(ui, dir).ok());
     const std::string zip = path("zip_st/20200315.zip");
-    const std::string before = readBytes(zip);
+    const std::string before = readFile(zip);
 
     put("st.dbf", "changed");
     stdfs::create_symlink(path("gone.dbf"), path("st_zly.dbf"));  // listed, cannot be opened
@@ -297,7 +287,7 @@ TEST_F(Backup, FailedBackupKeepsThePreviousArchive) {
     ASSERT_FALSE(failing.said.empty());
     EXPECT_EQ(failing.said.back().rfind("alert:Kopia ZIP_ST\\20200315.ZIP nie powstala;", 0), 0u)
         << failing.said.back();
-    EXPECT_EQ(readBytes(zip), before);
+    EXPECT_EQ(readFile(zip), before);
     EXPECT_TRUE(tempFilesIn(path("zip_st")).empty());
 }
 
@@ -306,7 +296,7 @@ TEST_F(Backup, FullDiskKeepsThePreviousArchive) {
     RecordingUi ui;
     ASSERT_TRUE(ZIP_ST(ui, dir).ok());
     const std::string zip = path("zip_st/20200315.zip");
-    const std::string before = readBytes(zip);
+    const std::string before = readFile(zip);
     ASSERT_GT(before.size(), 200000u);
     put("st_duzy.dbf", randomBytes(1 << 20, 11));
 
@@ -327,7 +317,7 @@ TEST_F(Backup, FullDiskKeepsThePreviousArchive) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 42) << "the failure is reported as a full disk";
-    EXPECT_EQ(readBytes(zip), before);
+    EXPECT_EQ(readFile(zip), before);
     EXPECT_TRUE(tempFilesIn(path("zip_st")).empty());
 }
 
@@ -338,7 +328,7 @@ TEST_F(Backup, InterruptedBackupNeverReplacesTheArchive) {
     RecordingUi ui;
     ASSERT_TRUE(ZIP_ST(ui, dir).ok());
     const std::string zip = path("zip_st/20200315.zip");
-    const std::string before = readBytes(zip);
+    const std::string before = readFile(zip);
 
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -350,7 +340,7 @@ TEST_F(Backup, InterruptedBackupNeverReplacesTheArchive) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readBytes(zip), before);
+    EXPECT_EQ(readFile(zip), before);
     auto left = tempFilesIn(path("zip_st"));
     ASSERT_EQ(left.size(), 1u);
 
@@ -368,14 +358,14 @@ TEST_F(Backup, FilesOf4GiBAreRefused) {
     registerFiles();
     RecordingUi ui;
     ASSERT_TRUE(ZIP_ST(ui, dir).ok());
-    const std::string before = readBytes(path("zip_st/20200315.zip"));
+    const std::string before = readFile(path("zip_st/20200315.zip"));
     // A sparse file: no disk space used.
     put("st_wielki.dbf", "");
     ASSERT_EQ(::truncate(path("st_wielki.dbf").c_str(), (off_t(4) << 30) + 10), 0);
     Status st = ZIP_ST(ui, dir);
     EXPECT_EQ(st.code(), Code::Invalid);
     EXPECT_NE(st.message().find("4 GiB"), std::string::npos) << st.message();
-    EXPECT_EQ(readBytes(path("zip_st/20200315.zip")), before);
+    EXPECT_EQ(readFile(path("zip_st/20200315.zip")), before);
 }
 
 TEST_F(Backup, ZipPmStartsOrAddsToAnArchive) {

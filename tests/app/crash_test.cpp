@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "common/fixtures.h"
+#include "common/tables.h"
 #include "store/layouts.h"
 
 namespace st {

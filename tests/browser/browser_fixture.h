@@ -10,21 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "context/app.h"
-#include "common/fixtures.h"
-#include "common/register.h"
-#include "app/startup.h"
-#include "context/state.h"
 #include "browser/browser.h"
-#include "platform/terminal.h"
-#include "text/codepage.h"
-#include "platform/keys.h"
-#include "screen/screen.h"
-#include "screen/screen_ui.h"
-#include "store/areas.h"
+#include "common/app_fixture.h"
 #include "store/netuse.h"
-#include "store/opening.h"
-#include "store/table.h"
 
 namespace st::browsertest {
 
@@ -38,22 +26,13 @@ struct AssetRow {
     std::string dataLt;  // yyyymmdd or empty
 };
 
-class BrowserTest : public ::testing::Test {
+class BrowserTest : public testkit::HeadlessAppTest {
 protected:
-    void SetUp() override {
-        tmp_ = std::make_unique<testkit::TempDataDir>("browser", "2020-03-15");
-        dir_ = tmp_->path();
-        scr_ = std::make_unique<Screen>(term_, CodePage::cp852());
-        ui_ = std::make_unique<ScreenUi>(*scr_);
-        app_ = std::make_unique<App>(App{state_, areas_, *ui_, scr_.get(), &scr_->keyboard(), dir_.string()});
-    }
+    BrowserTest() : HeadlessAppTest("browser", testkit::UiKind::Screen) {}
     void TearDown() override {
         browser_.reset();
-        areas_.closeAll();
-        tmp_.reset();
+        HeadlessAppTest::TearDown();
     }
-
-    void touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
 
     // Opens st_ROK, st_ROK_p and st as the start-up does (creating them).
     void openTables() {
@@ -92,21 +71,10 @@ protected:
         for (char c : s) key(static_cast<unsigned char>(c));
     }
 
-    std::string row(int r) const { return scr_->text(r); }
     std::string current() const { return areas_.at(area::ST)->trimmed("INDEKS"); }
     Attr attr(int r, int c) const { return scr_->attrAt(r, c); }
 
-    HeadlessTerminal term_;
-    std::unique_ptr<Screen> scr_;
-    std::unique_ptr<ScreenUi> ui_;
-    WorkAreas areas_;
-    ProgramState state_;
-    std::unique_ptr<App> app_;
     std::unique_ptr<Browser> browser_;
-    std::filesystem::path dir_;
-
-private:
-    std::unique_ptr<testkit::TempDataDir> tmp_;
 };
 
 }  // namespace st::browsertest

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/temp_dir.h"
 #include "store/table.h"
 
 namespace st::e2e {
@@ -57,16 +58,14 @@ class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/st-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        tmp_ = std::make_unique<testkit::TempDir>("e2e");
+        root_ = tmp_->path();
         socket_ = "st-e2e-" + std::to_string(::getpid()) + "-" + root_.filename().string();
         binary_ = std::string(ST_BINARY_DIR) + "/st";
     }
     void TearDown() override {
         if (!socket_.empty()) tmux("kill-server");
-        std::error_code ec;
-        if (!root_.empty()) sfs::remove_all(root_, ec);
+        tmp_.reset();
     }
 
     std::string tmux(const std::string& args) {
@@ -142,6 +141,7 @@ protected:
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 
+    std::unique_ptr<testkit::TempDir> tmp_;
     sfs::path root_;
     std::string socket_, binary_;
     bool first_ = true;

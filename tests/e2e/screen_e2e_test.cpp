@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/temp_dir.h"
 #include "e2e/tmux_driver.h"
 
 namespace st::e2e {
@@ -17,14 +18,10 @@ protected:
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         demo_ = std::string(ST_BINARY_DIR) + "/screendemo";
         if (!std::filesystem::exists(demo_)) GTEST_SKIP() << "screendemo is not built";
-        char tmpl[] = "/tmp/st-e2e-screen-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tmp_ = std::make_unique<testkit::TempDir>("e2e-screen");
+        dir_ = tmp_->path();
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { tmp_.reset(); }
     std::string outFile() {
         std::ifstream in(dir_ / "out.txt");
         std::stringstream s;
@@ -39,6 +36,7 @@ protected:
         return false;
     }
     std::string demo_;
+    std::unique_ptr<testkit::TempDir> tmp_;
     std::filesystem::path dir_;
 };
 

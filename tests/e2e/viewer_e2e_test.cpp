@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
+#include "common/temp_dir.h"
 #include "e2e/tmux_driver.h"
 
 namespace st::e2e {
@@ -15,9 +17,8 @@ class ViewerE2e : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/st-view-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tmp_ = std::make_unique<testkit::TempDir>("view-e2e");
+        dir_ = tmp_->path();
         std::ofstream f(dir_ + "/wydruk01.prn", std::ios::binary);
         f << "\x1b(s20H";
         for (int i = 1; i <= 300; ++i) {
@@ -33,8 +34,7 @@ protected:
     }
     void TearDown() override {
         t_.kill();
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        tmp_.reset();
     }
     // One key, then wait until row `row` begins with `text`.
     void press(const std::string& k, int row, const std::string& text) {
@@ -64,6 +64,7 @@ protected:
     }
 
     TmuxSession t_;
+    std::unique_ptr<testkit::TempDir> tmp_;
     std::string dir_;
 };
 

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "app/demo.h"
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 #include "engine/deletion.h"
 #include "engine/index_change.h"
 #include "engine/jpk_side.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "print/pdf_line.h"
 
 namespace st {

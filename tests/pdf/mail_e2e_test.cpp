@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "../e2e/tmux_driver.h"
 #include "pdf_check.h"
 #include "smtp_server.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "pdf_check.h"
 #include "smtp_server.h"
 

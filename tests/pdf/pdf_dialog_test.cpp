@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "context/app.h"
 #include "context/state.h"
 #include "pdf_check.h"
 #include "platform/keys.h"
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 #include "print/ui/mail_dialog.h"
 #include "print/ui/pdf_morwa.h"
 #include "text/codepage.h"

@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "base/ui.h"
 #include "pdf_check.h"
 #include "print/pdf_export.h"

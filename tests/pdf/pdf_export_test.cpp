@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "../common/fixtures.h"
+#include "common/tables.h"
 #include "base/ui.h"
 #include "pdf_check.h"
 #include "print/pdf_document.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

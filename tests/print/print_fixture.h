@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fixtures.h"
+#include "common/tables.h"
 #include "print/render.h"
 #include "print/target.h"
 
@@ -22,12 +22,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testkit::readFile;
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -109,17 +104,6 @@ public:
     std::vector<std::string> bitmaps;
 };
 
-// Runs a command and returns its standard output (and exit status).
-inline std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int rc = ::pclose(p);
-        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    return out;
-}
+using testkit::run;
 
 }  // namespace st::printtest

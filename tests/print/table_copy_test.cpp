@@ -1,7 +1,7 @@
 // Alt+B: the current table copied into a new table file.
 #include <gtest/gtest.h>
 
-#include "common/fixtures.h"
+#include "common/tables.h"
 #include "print/table_copy.h"
 #include "store/areas.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 #include "print/channel.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/viewer.h"

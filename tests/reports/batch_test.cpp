@@ -33,7 +33,7 @@ TEST_F(Batch, WritesTheStatementRunByteForByte) {
         int rc = -1;
         shell(stBinary() + " report " + c.args + " --out out.prn 2>&1", &rc);
         EXPECT_EQ(rc, 0) << c.args;
-        EXPECT_EQ(enginetest::readBytes("out.prn"), enginetest::readBytes(golden(c.golden))) << c.args;
+        EXPECT_EQ(testkit::readFile("out.prn"), testkit::readFile(golden(c.golden))) << c.args;
     }
 }
 
@@ -43,7 +43,7 @@ TEST_F(Batch, DefaultsAreTheMenusInitialValues) {
     int rc = -1;
     shell("ST_TODAY=2024-03-09 " + stBinary() + " report 5 --out out.prn", &rc);
     ASSERT_EQ(rc, 0);
-    const std::string out = enginetest::readBytes("out.prn");
+    const std::string out = testkit::readFile("out.prn");
     EXPECT_EQ(out.substr(0, 5), "\x1b&l0O") << "the default printer is PACKARD";
     EXPECT_NE(out.find("DATA 09.03.2024"), std::string::npos);
     EXPECT_NE(out.find("NA KONIEC 01.2024     (1)"), std::string::npos);
@@ -81,7 +81,7 @@ TEST_F(Batch, InventoryBookWritesItsTableInTheFullRunOnly) {
     EXPECT_FALSE(exists("ksiega.dbf"));
     shell(stBinary() + " report 7 --year 2024 --month 03 --only u --date 15.01.2025 --out out.prn 2>&1", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(enginetest::readBytes("out.prn"), enginetest::readBytes(golden("ksiega_03_depreciated.prn")));
+    EXPECT_EQ(testkit::readFile("out.prn"), testkit::readFile(golden("ksiega_03_depreciated.prn")));
     EXPECT_TRUE(exists("ksiega.dbf"));
 }
 

@@ -90,7 +90,7 @@ TEST_F(History, StReportFindsTheAssetByItsExactIndex) {
     const std::string cmd = std::string(ST_BINARY_DIR) +
                             "/st report 4 --index h1 --year 2019 --month 06 --date 15.01.2025 --out out.prn";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(enginetest::readBytes("out.prn"), want);
+    EXPECT_EQ(testkit::readFile("out.prn"), want);
     EXPECT_NE(std::system((std::string(ST_BINARY_DIR) + "/st report 4 --index H --out out.prn 2>/dev/null").c_str()), 0)
         << "a prefix is not an index";
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
+#include "platform/headless_terminal.h"
 #include "platform/terminal.h"
 #include "report_fixture.h"
 #include "reports/pages.h"

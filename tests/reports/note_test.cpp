@@ -148,16 +148,16 @@ TEST_F(Note, MenuShowsThreePreviewsAndStReportWritesTheSameFiles) {
     EXPECT_EQ(runs[0].first, "NOTA_KS");
     EXPECT_EQ(runs[2].first, "NK_ZBIORCZO");
     EXPECT_NE(runs[2].second.find("POLECENIE KSIEGOWANIA"), std::string::npos);
-    const std::string detail = enginetest::readBytes("nk/r2024_05.dbf");
+    const std::string detail = testkit::readFile("nk/r2024_05.dbf");
 
     areas.closeAll();
     std::filesystem::remove_all("nk");
     const std::string st = std::string(ST_BINARY_DIR) + "/st report 2 --year 2024 --month 05 --date 15.01.2025 ";
     ASSERT_EQ(std::system((st + "--out note.prn").c_str()), 0);
-    EXPECT_EQ(enginetest::readBytes("note.prn"), runs[1].second);
-    EXPECT_EQ(enginetest::readBytes("nk/r2024_05.dbf").substr(32), detail.substr(32)) << "the same records";
+    EXPECT_EQ(testkit::readFile("note.prn"), runs[1].second);
+    EXPECT_EQ(testkit::readFile("nk/r2024_05.dbf").substr(32), detail.substr(32)) << "the same records";
     ASSERT_EQ(std::system((st + "--posting-order --out order.prn").c_str()), 0);
-    EXPECT_EQ(enginetest::readBytes("order.prn"), runs[2].second);
+    EXPECT_EQ(testkit::readFile("order.prn"), runs[2].second);
 }
 
 }  // namespace

@@ -25,15 +25,18 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "context/app.h"
 #include "context/state.h"
-#include "assets/engine_fixture.h"
+#include "engine/engine_fixture.h"
 #include "print/sink.h"
 #include "reports/params.h"
 #include "reports/statements.h"
 #include "store/layouts.h"
 
 namespace st::reporttest {
+
+using testkit::makeTable;
 
 using enginetest::Row;
 
@@ -82,7 +85,7 @@ protected:
     void groups(const std::vector<std::pair<std::string, std::string>>& g) {
         std::vector<Row> rows;
         for (const auto& [code, name] : g) rows.push_back({{"GRUPA", code}, {"NAZWA", name}});
-        makeTable("st_grupy.dbf", enginetest::fieldsOf(groupsDescriptor()), rows);
+        testkit::makeTable("st_grupy.dbf", enginetest::fieldsOf(groupsDescriptor()), rows);
         std::unique_ptr<Table> t;
         ASSERT_TRUE(Table::open("st_grupy.dbf", OpenMode::Exclusive, &t).ok());
         ASSERT_TRUE(t->createIndex("st_grupy.ntx", kKeyGroups).ok());
@@ -168,7 +171,7 @@ protected:
             std::ofstream(path, std::ios::binary) << bytes;
             return;
         }
-        const std::string want = enginetest::readBytes(path);
+        const std::string want = testkit::readFile(path);
         ASSERT_FALSE(want.empty()) << "no golden file " << path;
         EXPECT_EQ(bytes, want) << "differs from " << name;
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/headless_terminal.h"
 #include "text/codepage.h"
 #include "screen/keyboard.h"
 #include "platform/keys.h"

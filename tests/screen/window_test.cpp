@@ -1,5 +1,6 @@
 #include "screen/window.h"
 
+#include "platform/headless_terminal.h"
 #include "screen_fixture.h"
 
 namespace st::screentest {

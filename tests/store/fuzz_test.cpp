@@ -14,7 +14,7 @@
 #include "store/table.h"
 #include "store_test_util.h"
 
-namespace st::testing {
+namespace st::testkit {
 namespace {
 
 constexpr double kSecondsPerTarget = 3.0;
@@ -157,4 +157,4 @@ TEST_F(Fuzz, IndexReaderNeverCrashesNorWritesADamagedFile) {
 }
 
 }  // namespace
-}  // namespace st::testing
+}  // namespace st::testkit

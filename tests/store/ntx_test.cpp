@@ -15,7 +15,7 @@
 namespace st {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 using Model = std::set<std::pair<std::string, uint32_t>>;
 
 std::vector<std::pair<std::string, uint32_t>> contents(Ntx& x) {
@@ -67,10 +67,10 @@ TEST(NtxFormat, EmptyIndexIsHeaderPlusOneLeaf) {
     std::string b;
     {
         auto x = emptyIndex(dir.file("e.ntx"), 8);
-        b = testing::readFile(dir.file("e.ntx"));
+        b = testkit::readFile(dir.file("e.ntx"));
         EXPECT_GE(b.size(), 2048u);  // room reserved while open exclusively
     }
-    b = testing::readFile(dir.file("e.ntx"));  // cut back on close
+    b = testkit::readFile(dir.file("e.ntx"));  // cut back on close
     auto x = emptyIndex(dir.file("e.ntx"), 8);
     ASSERT_EQ(b.size(), 2048u);
     EXPECT_EQ(bytes::get16(b.data() + ntx::kSignature), 6);
@@ -137,7 +137,7 @@ TEST_P(NtxRandom, MatchesASortedModel) {
     EXPECT_EQ(cr.pages, 1u);
     EXPECT_GT(cr.freePages, 0u);
     // Freed pages are reused before the file grows.
-    size_t size = testing::readFile(dir.file("r.ntx")).size();
+    size_t size = testkit::readFile(dir.file("r.ntx")).size();
     ASSERT_TRUE(x->beginWrite().ok());
     for (uint32_t r = 1; r <= 200; ++r) {
         std::string k = randomKey(rng, keySize, 20);
@@ -146,7 +146,7 @@ TEST_P(NtxRandom, MatchesASortedModel) {
     }
     ASSERT_TRUE(x->end().ok());
     expectMatches(*x, model);
-    EXPECT_EQ(testing::readFile(dir.file("r.ntx")).size(), size);
+    EXPECT_EQ(testkit::readFile(dir.file("r.ntx")).size(), size);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeySizes, NtxRandom, ::testing::Values(8, 40, 150));
@@ -356,7 +356,7 @@ TEST(NtxSharing, LockFreeReadsAreCheckedAgainstTheVersionCounter) {
 TEST(NtxLegacy, SampleFileReadsInTheExpectedOrder) {
     TempDir dir;
     std::string path = dir.file("ntx-char.ntx");
-    testing::writeFile(path, testing::readFile(testing::fixture("ntx-char.ntx")));
+    testkit::writeFile(path, testkit::readFile(testkit::fixture("ntx-char.ntx")));
     std::unique_ptr<Ntx> x;
     ASSERT_TRUE(Ntx::open(path, OpenMode::Shared, &x).ok());
     EXPECT_EQ(x->expr(), "ntx_char->v1");

@@ -20,7 +20,7 @@
 namespace st {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 
 // A child process that runs `fn` and exits with its result (0 = success).
 // Pipes let parent and child wait for each other without sleeping.
@@ -216,7 +216,7 @@ TEST_F(Processes, AProcessKilledWhileAppendingLeavesAReadableTable) {
     Child c([&](Child&) { return appendMany(path, ntxPath, 'K', 1000000, nullptr); });
     // Wait until it has appended a good number of records.
     for (int i = 0; i < 20000; ++i) {
-        std::string head = testing::readFile(path).substr(0, 8);
+        std::string head = testkit::readFile(path).substr(0, 8);
         if (head.size() == 8 && bytes::get32(head.data() + 4) > 3000) break;
         usleep(1000);
     }

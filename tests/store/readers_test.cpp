@@ -12,8 +12,8 @@
 namespace st {
 namespace {
 
-using testing::run;
-using testing::TempDir;
+using testkit::run;
+using testkit::TempDir;
 
 std::string script(const std::string& name) { return std::string(ST_SOURCE_DIR) + "/tests/store/readers/" + name; }
 
@@ -37,7 +37,7 @@ protected:
                                          {"DATA", 'D', 8, 0},
                                          {"AKTYWNY", 'L', 1, 0}})
                         .ok());
-        auto t = testing::openTable(path, OpenMode::Shared);
+        auto t = testkit::openTable(path, OpenMode::Shared);
         struct Row {
             const char *indeks, *nazwa, *wartosc, *ilosc;
             Date data;
@@ -136,7 +136,7 @@ protected:
 TEST_F(NtxReaders, DateIndexBuiltThenChanged) {
     std::string dbf = dir.file("st.dbf"), ntx = dir.file("st.ntx");
     ASSERT_TRUE(Table::create(dbf, {{"INDEKS", 'C', 8, 0}, {"DATA", 'D', 8, 0}}).ok());
-    auto t = testing::openTable(dbf);
+    auto t = testkit::openTable(dbf);
     std::mt19937 rng(99);
     auto randomDate = [&]() {
         if (rng() % 20 == 0) return Date{};  // undated ones sort first
@@ -165,7 +165,7 @@ TEST_F(NtxReaders, DateIndexBuiltThenChanged) {
 TEST_F(NtxReaders, DuplicateKeysInsertedOneByOne) {
     std::string dbf = dir.file("st.dbf"), ntx = dir.file("st1.ntx");
     ASSERT_TRUE(Table::create(dbf, {{"INDEKS", 'C', 8, 0}, {"DATA", 'D', 8, 0}}).ok());
-    auto t = testing::openTable(dbf);
+    auto t = testkit::openTable(dbf);
     ASSERT_TRUE(t->createIndex(ntx, "indeks").ok());  // empty: every key goes in by insertion
     std::mt19937 rng(5);
     for (int i = 0; i < 3000; ++i) {

@@ -16,10 +16,10 @@
 namespace st {
 namespace {
 
-using testing::openTable;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using testkit::openTable;
+using testkit::readFile;
+using testkit::TempDir;
+using testkit::writeFile;
 
 std::vector<FieldDef> stFields() {
     return {{"INDEKS", 'C', 8, 0}, {"DATA", 'D', 8, 0},  {"NAZWA", 'C', 30, 0},
@@ -362,8 +362,8 @@ TEST_F(IndexedTable, AttachChecksTheIndexAgainstTheTable) {
 TEST(LegacyFiles, SampleTableAndIndexReadInTheExpectedOrder) {
     TempDir dir;
     std::string dbf = dir.file("ntx-char.dbf"), ntx = dir.file("ntx-char.ntx");
-    writeFile(dbf, readFile(testing::fixture("ntx-char.dbf")));
-    writeFile(ntx, readFile(testing::fixture("ntx-char.ntx")));
+    writeFile(dbf, readFile(testkit::fixture("ntx-char.dbf")));
+    writeFile(ntx, readFile(testkit::fixture("ntx-char.ntx")));
     auto t = openTable(dbf, OpenMode::Shared);
     EXPECT_EQ(t->recCount(), 68u);
     ASSERT_EQ(t->fields().size(), 1u);
@@ -403,7 +403,7 @@ TEST(LegacyFiles, TablesOfOtherWritersAreRead) {
         SCOPED_TRACE(c.file);
         TempDir dir;
         std::string p = dir.file(c.file);
-        writeFile(p, readFile(testing::fixture(c.file)));
+        writeFile(p, readFile(testkit::fixture(c.file)));
         auto t = openTable(p, OpenMode::Shared);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->recCount(), 3u);

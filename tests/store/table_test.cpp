@@ -13,9 +13,9 @@
 namespace st {
 namespace {
 
-using testing::openTable;
-using testing::readFile;
-using testing::TempDir;
+using testkit::openTable;
+using testkit::readFile;
+using testkit::TempDir;
 
 // ---------------------------------------------------------------- codec
 

@@ -13,25 +13,23 @@
 #include <iterator>
 #include <random>
 
+#include "common/files.h"
+#include "common/temp_dir.h"
 #include "util/config.h"
 #include "util/ini.h"
 
 namespace st {
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testkit::readFile;
 
 TEST(ConfigFuzz, DamagedSettingsFilesAreReadWithoutACrashAndNeverWritten) {
     const char* fixed = std::getenv("ST_FUZZ_SEED");
     const unsigned seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : unsigned(std::random_device{}());
     std::printf("fuzz seed %u (ST_FUZZ_SEED=%u repeats it)\n", seed, seed);
     std::mt19937 rng(seed);
-    char tmpl[] = "/tmp/st-cfgfuzz-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string path = std::string(tmpl) + "/vat.ini";
+    testkit::TempDir dir("cfgfuzz");
+    const std::string path = dir.file("vat.ini");
     const std::string good =
         "; settings\r\n[System]\r\nMode=VGA\r\nPrinterName=Biuro\r\nPrinterType=LASER\r\n\r\n"
         "[KSIEGOWA]\r\nPrinterName=HP LaserJet\r\nDF_IpPort=9100\r\nDF_IpAddr=10.0.0.7\r\n";
@@ -65,11 +63,10 @@ TEST(ConfigFuzz, DamagedSettingsFilesAreReadWithoutACrashAndNeverWritten) {
         Config cfg(path);
         for (const char* name : {"PRINTERNAME", "PRINTERTYPE", "DF_IPPORT", "TERMINAL_MODE"})
             for (const char* section : {"KSIEGOWA", "System", ""}) (void)cfg.ReadValue(section, name);
-        ASSERT_EQ(readBytes(path), bad) << "run " << runs << ": reading changed the file";
+        ASSERT_EQ(readFile(path), bad) << "run " << runs << ": reading changed the file";
     }
     std::printf("%ld damaged settings files\n", runs);
     EXPECT_GT(runs, 100);
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

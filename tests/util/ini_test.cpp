@@ -12,6 +12,8 @@
 #include <string>
 
 #include "util/config.h"
+#include "common/files.h"
+#include "common/temp_dir.h"
 #include "util/ini.h"
 
 namespace {
@@ -19,29 +21,9 @@ namespace {
 using namespace st;
 namespace stdfs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/st_ini_XXXXXX";
-        path_ = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { stdfs::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testkit::readFile;
+using testkit::TempDir;
+using testkit::writeFile;
 
 // Every reading rule of the file and of the computer/System lookup, one case
 // a row: the file as bytes, the computer asking, the setting, what it reads.
@@ -97,7 +79,7 @@ TEST(Config, ReadsSettingsAsTheFileSays) {
     TempDir dir;
     const std::string path = dir.file("vat.ini");
     for (const Case& c : cases) {
-        writeBytes(path, c.file);
+        writeFile(path, c.file);
         Config cfg(path);
         EXPECT_TRUE(cfg.status().ok()) << c.what;
         EXPECT_EQ(cfg.ReadValue(c.computer, c.name).text, c.expected) << c.what;
@@ -107,7 +89,7 @@ TEST(Config, ReadsSettingsAsTheFileSays) {
 TEST(Config, NumberSettingsGiveTheirNumber) {
     TempDir dir;
     const std::string path = dir.file("vat.ini");
-    writeBytes(path, "[System]\r\nCom1IpPort= 8080x\r\nCom2IpPort=\r\n[KOMP1]\r\nCom2IpPort=-12.5\r\n");
+    writeFile(path, "[System]\r\nCom1IpPort= 8080x\r\nCom2IpPort=\r\n[KOMP1]\r\nCom2IpPort=-12.5\r\n");
     Config cfg(path);
     CfgValue p1 = cfg.ReadValue("KOMP9", "COM1_PORT");
     EXPECT_EQ(p1.type, CfgType::Number);
@@ -118,34 +100,34 @@ TEST(Config, NumberSettingsGiveTheirNumber) {
     EXPECT_EQ(cfg.ReadValue("KOMP1", "COM1_ADDR").type, CfgType::Text);
 }
 
-TEST(Config, KeyTable) {
-    struct Row {
+// What a logical name reads: its key, where it looks first, and its type.
+TEST(Config, LogicalNamesReadTheirKeys) {
+    TempDir dir;
+    const std::string path = dir.file("vat.ini");
+    writeFile(path,
+              "[System]\r\nMode=TERM\r\nSerProxy=ON\r\nDF_IpPort=9100\r\nPrinterType=RAW\r\n"
+              "MailFrom=biuro@example.pl\r\nDeletePassword=TAJNE\r\n"
+              "[KOMP1]\r\nMode=LOCAL\r\nSerProxy=OFF\r\nDeletePassword=LOKALNE\r\n");
+    Config cfg(path);
+    struct Case {
+        const char* what;
+        const char* computer;
         const char* name;
-        const char* key;
-        CfgLookup lookup;
+        const char* text;
         CfgType type;
-    } rows[] = {
-        {"", "", CfgLookup::SystemOnly, CfgType::Text},
-        {"TERMINAL_MODE", "Mode", CfgLookup::SystemOnly, CfgType::Text},
-        {"PRINTERNAME", "PrinterName", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"PRINTERTYPE", "PrinterType", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"ELTRONNAME", "PrinterName", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"ELTRONTYPE", "PrinterType", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"DF_IPPORT", "DF_IpPort", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"DF_IPADDR", "DF_IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"SERPROXY_MODE", "SerProxy", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"COM1_PORT", "Com1IpPort", CfgLookup::ComputerThenSystem, CfgType::Number},
-        {"COM1_ADDR", "Com1IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"COM2_PORT", "Com2IpPort", CfgLookup::ComputerThenSystem, CfgType::Number},
-        {"COM2_ADDR", "Com2IpAddr", CfgLookup::ComputerThenSystem, CfgType::Text},
-        {"MAIL_FROM", "MailFrom", CfgLookup::ComputerThenSystem, CfgType::Text},
+    } cases[] = {
+        {"the computer's section first", "KOMP1", "SERPROXY_MODE", "OFF", CfgType::Text},
+        {"then System", "KOMP2", "SERPROXY_MODE", "ON", CfgType::Text},
+        {"the terminal mode only in System", "KOMP1", "TERMINAL_MODE", "TERM", CfgType::Text},
+        {"a port number kept as text", "KOMP1", "DF_IPPORT", "9100", CfgType::Text},
+        {"the label printer shares the printer's keys", "KOMP1", "ELTRONTYPE", "RAW", CfgType::Text},
+        {"the sender of mailed statements", "KOMP1", "MAIL_FROM", "biuro@example.pl", CfgType::Text},
+        {"a password only in System", "KOMP1", "DELPASSWORD", "TAJNE", CfgType::Text},
     };
-    for (const Row& r : rows) {
-        auto k = Config::CheckName(r.name);
-        ASSERT_TRUE(k) << r.name;
-        EXPECT_EQ(k->iniKey, r.key) << r.name;
-        EXPECT_EQ(k->lookup, r.lookup) << r.name;
-        EXPECT_EQ(k->type, r.type) << r.name;
+    for (const Case& c : cases) {
+        CfgValue v = cfg.ReadValue(c.computer, c.name);
+        EXPECT_EQ(v.text, c.text) << c.what;
+        EXPECT_EQ(v.type, c.type) << c.what;
     }
     EXPECT_FALSE(Config::CheckName("PRINTER"));
 }
@@ -174,7 +156,7 @@ TEST(ConfigDeathTest, UnknownSettingEndsTheProgramWithTheTesterMessage) {
 TEST(Config, SetRewritesTheFileKeepingCommentsInPlace) {
     TempDir dir;
     const std::string path = dir.file("vat.ini");
-    writeBytes(path,
+    writeFile(path,
                "; ustawienia stanowisk\r\n"
                "Wersja=2\r\n"
                "[System]\r\n"
@@ -196,7 +178,7 @@ TEST(Config, SetRewritesTheFileKeepingCommentsInPlace) {
     EXPECT_EQ(before.text, "");
     before = SETCFGVALUE("COM1_PORT", " 0812abc", "KOMP1", &problem);
     EXPECT_EQ(before.number, Decimal{});
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(readFile(path),
               "; ustawienia stanowisk\r\n"
               "Wersja=2\r\n"
               "[System]\r\n"
@@ -223,7 +205,7 @@ TEST(Config, DefaultSectionIsTheComputerName) {
     const std::string path = dir.file("vat.ini");
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    writeBytes(path, std::string("[System]\r\nPrinterName=DEFAULT\r\n[KASA7]\r\nPrinterName=LPT2\r\n[") + host +
+    writeFile(path, std::string("[System]\r\nPrinterName=DEFAULT\r\n[KASA7]\r\nPrinterName=LPT2\r\n[") + host +
                          "]\r\nPrinterName=HOSTQ\r\n");
     setConfigFileName(path);
     const char* old = std::getenv("COMPUTERNAME");
@@ -253,16 +235,16 @@ TEST(Config, UnreadableOrMalformedFilesAreReportedNotRewritten) {
 
     // Line ends of LF only: one unterminated line, nothing read.
     const std::string lfOnly = "[System]\nPrinterName=DEFAULT\n";
-    writeBytes(path, lfOnly);
+    writeFile(path, lfOnly);
     EXPECT_EQ(GETCFGVALUE("PRINTERNAME", "KOMP1", &problem).text, "");
     EXPECT_EQ(problem.code(), Code::Corrupt);
     EXPECT_NE(problem.message().find("LF only"), std::string::npos) << problem.message();
     SETCFGVALUE("PRINTERNAME", "LPT1", "KOMP1", &problem);
     EXPECT_FALSE(problem.ok());
-    EXPECT_EQ(readBytes(path), lfOnly);
+    EXPECT_EQ(readFile(path), lfOnly);
 
     // Too big to be a settings file.
-    writeBytes(path, std::string(2 << 20, 'x') + "\r\n");
+    writeFile(path, std::string(2 << 20, 'x') + "\r\n");
     EXPECT_EQ(GETCFGVALUE("PRINTERNAME", "KOMP1", &problem).text, "");
     EXPECT_EQ(problem.code(), Code::Corrupt);
 
@@ -281,7 +263,7 @@ TEST(Config, UnreadableOrMalformedFilesAreReportedNotRewritten) {
 
 TEST(Config, FileInAnotherCaseIsUsed) {
     TempDir dir;
-    writeBytes(dir.file("VAT.INI"), "[System]\r\nPrinterName=DEFAULT\r\n");
+    writeFile(dir.file("VAT.INI"), "[System]\r\nPrinterName=DEFAULT\r\n");
     Config cfg(dir.file("vat.ini"));
     EXPECT_EQ(cfg.ReadValue("KOMP1", "PRINTERNAME").text, "DEFAULT");
     EXPECT_FALSE(stdfs::exists(dir.file("vat.ini")));
@@ -291,7 +273,7 @@ TEST(ConfigDeathTest, FullDiskLeavesTheOldFile) {
     TempDir dir;
     const std::string path = dir.file("vat.ini");
     const std::string old = "[System]\r\nPrinterName=DEFAULT\r\n\r\n";
-    writeBytes(path, old);
+    writeFile(path, old);
     // The child may write only 150 bytes into any file (its error output
     // included); the rewrite needs more and fails.
     EXPECT_EXIT(
@@ -307,7 +289,7 @@ TEST(ConfigDeathTest, FullDiskLeavesTheOldFile) {
             std::exit(problem.ok() ? 0 : 1);
         },
         testing::ExitedWithCode(1), "left as it was");
-    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(readFile(path), old);
     int files = 0;
     for (auto& e : stdfs::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
@@ -317,7 +299,7 @@ TEST(ConfigDeathTest, FullDiskLeavesTheOldFile) {
 TEST(TIniFile, EditingTheImage) {
     TempDir dir;
     const std::string path = dir.file("test.ini");
-    writeBytes(path, ";naglowek\r\nA=1\r\n[Sekcja]\r\nK1=v1\r\n;uwaga\r\nK2=v2\r\n[Inna]\r\nX=y\r\n");
+    writeFile(path, ";naglowek\r\nA=1\r\n[Sekcja]\r\nK1=v1\r\n;uwaga\r\nK2=v2\r\n[Inna]\r\nX=y\r\n");
     auto ini = TIniFile::New(path);
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->ReadSections(), (std::vector<std::string>{"Sekcja", "Inna"}));
@@ -355,7 +337,7 @@ TEST(TIniFile, EditingTheImage) {
     EXPECT_EQ(ini->render().substr(0, 21), ";naglowek\r\n[Sekcja]\r\n");
 
     ASSERT_TRUE(ini->UpdateFile().ok());
-    EXPECT_EQ(readBytes(path), ini->render());
+    EXPECT_EQ(readFile(path), ini->render());
 }
 
 TEST(TIniFile, RefusesEmptyNamesWithTheirMessages) {
@@ -374,7 +356,7 @@ TEST(TIniFile, RefusesEmptyNamesWithTheirMessages) {
 
 TEST(TIniFile, NotesAnUnterminatedLastLine) {
     TempDir dir;
-    writeBytes(dir.file("a.ini"), "[S]\r\nK=v\r\nZ=ostatnia");
+    writeFile(dir.file("a.ini"), "[S]\r\nK=v\r\nZ=ostatnia");
     auto ini = TIniFile::New(dir.file("a.ini"));
     ASSERT_TRUE(ini);
     EXPECT_TRUE(ini->loadStatus().ok());
@@ -395,11 +377,11 @@ TEST(TIniFile, AnyBytesParseAndRoundTrip) {
         for (int i = 0; i < len; ++i) bytes += alphabet[rng() % (sizeof alphabet - 1)];
         auto items = TIniFile::parse(bytes);
         TempDir dir;
-        writeBytes(dir.file("r.ini"), bytes);
+        writeFile(dir.file("r.ini"), bytes);
         auto ini = TIniFile::New(dir.file("r.ini"));
         ASSERT_TRUE(ini);
         std::string first = ini->render();
-        writeBytes(dir.file("r.ini"), first);
+        writeFile(dir.file("r.ini"), first);
         auto again = TIniFile::New(dir.file("r.ini"));
         ASSERT_EQ(again->render(), first) << "seed " << seed << " round " << round;
         EXPECT_EQ(again->Contents().size(), items.size()) << "seed " << seed;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "platform/keys.h"
 #include "util/config.h"
 #include "util/password.h"
@@ -60,9 +61,8 @@ TEST(PasswordEntry, KeysAfterTheEndAreNotTakenAndWipeEmpties) {
 }
 
 TEST(PasswordSettings, FromTheSystemSectionOrTheDefaults) {
-    char tmpl[] = "/tmp/st_pw_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    st::testkit::TempDir tmp("pw");
+    const std::string dir = tmp.path();
     const std::string saved = st::configFileName();
     st::setConfigFileName(dir + "/vat.ini");
     ::setenv("COMPUTERNAME", "KOMPUTER", 1);
@@ -75,7 +75,6 @@ TEST(PasswordSettings, FromTheSystemSectionOrTheDefaults) {
     EXPECT_EQ(st::wipePassword(), st::kDefaultWipePassword);
     ::unsetenv("COMPUTERNAME");
     st::setConfigFileName(saved);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

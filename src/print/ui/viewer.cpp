@@ -1,4 +1,5 @@
 #include "print/ui/viewer.h"
+#include "base/text.h"
 
 #include <functional>
 
@@ -18,22 +19,6 @@
 namespace st {
 
 namespace {
-
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string alltrim(std::string s) {
-    s = rtrim(std::move(s));
-    std::size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
-std::string padTo(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // A one-line question on row 24: rows 23 and 24 saved, row 24 cleared, the
 // cursor shown while the fields are read; everything put back afterwards.
@@ -77,7 +62,7 @@ public:
 private:
     void drawStatus() {
         const Attr w = *parseColor("W"), wPlus = *parseColor("W+");
-        scr_.say(24, 0, padTo(file_, 23) + "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie", w);
+        scr_.say(24, 0, fitText(file_, 23) + "Keys: ^V<> PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie", w);
         scr_.sayData(24, 0, file_.substr(0, 23), *parseColor("RG/N"));
         const unsigned char arrows[] = {24, 25, 27, 26};
         for (int i = 0; i < 4; ++i) scr_.putByte(24, 29 + i, arrows[i], wPlus);
@@ -106,7 +91,7 @@ private:
             std::string part = static_cast<std::size_t>(WYROWN - 1) < line.size()
                                    ? line.substr(WYROWN - 1, Pager::SZEROKOSC_OKNA)
                                    : std::string();
-            scr_.sayData(r, 0, padTo(std::move(part), Pager::SZEROKOSC_OKNA), text);
+            scr_.sayData(r, 0, fitText(std::move(part), Pager::SZEROKOSC_OKNA), text);
         }
         drawn_ = true;
         L_WYROWN = WYROWN;
@@ -176,8 +161,8 @@ private:
             f.sayGet(24, 0, "Druk od wiersza :", od, "@!");
             f.sayGet(24, 42, "     do wiersza :", doW, "@!");
         });
-        od = alltrim(od);
-        doW = alltrim(doW);
+        od = trim(od);
+        doW = trim(doW);
         if (r.escaped || (od.empty() && doW.empty())) return;
         if (!DRUKOWAC(ui_)) return;
         const std::string src = fs::resolve(file_);
@@ -204,7 +189,7 @@ private:
     void copy(int k) {
         FormResult r;
         if (k == key::AltW) {
-            copyName_ = padTo(editCopyName(file_), 50);  // no question
+            copyName_ = fitText(editCopyName(file_), 50);  // no question
             r.lastKey = key::Enter;
         } else {
             r = askOnBottomRow(scr_, [&](Form& f) {
@@ -268,9 +253,7 @@ std::string editCopyName(std::string_view file) {
 }
 
 std::string txtCopyTarget(std::string_view name) {
-    std::string up(name);
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string up = upperAscii(name);
     std::string target = "TXT\\" + std::string(name);
     if (up.find(".TXT") == std::string::npos) target += ".TXT";
     return target;
