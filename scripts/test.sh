@@ -7,6 +7,7 @@ scripts/deps.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DST_SANITIZE=ON >/dev/null
   cmake --build build-asan -j"$(nproc)"
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   cd build-asan
 else
   scripts/build.sh
