@@ -195,57 +195,64 @@ Status Table::Impl::append(const char* image) {
 
 // ---------------------------------------------------------------- fields
 
-Status Table::put(std::string_view name, std::string_view text) {
-    auto& m = *impl_;
-    int i = fieldIndex(name);
+namespace {
+
+// The field a put writes: it must exist, the record must be writable, and
+// (unless `type` is 0) the field must be of that type.
+Status fieldToPut(Table::Impl& m, int i, std::string_view name, char type, const char* kind,
+                  const dbf::Field** f) {
     if (i < 0) return Status::Invalid(m.path + ": no field " + std::string(name));
     Status st = m.writable("write");
     if (!st) return st;
-    const auto& f = m.hdr.fields[size_t(i)];
+    *f = &m.hdr.fields[size_t(i)];
+    if (type && (*f)->def.type != type)
+        return Status::Invalid(m.path + ": field " + (*f)->def.name + " is not " + kind);
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status Table::put(std::string_view name, std::string_view text) {
+    auto& m = *impl_;
+    const int i = fieldIndex(name);
+    const dbf::Field* f = nullptr;
+    Status st = fieldToPut(m, i, name, 0, "", &f);
+    if (!st) return st;
     char buf[256];
-    st = dbf::encodeText(buf, f.def, text);
+    st = dbf::encodeText(buf, f->def, text);
     if (!st) return Status::Invalid(m.path + ": " + st.message());
-    std::memcpy(m.fieldForWrite(i), buf, size_t(f.def.width));
+    std::memcpy(m.fieldForWrite(i), buf, size_t(f->def.width));
     return Status::Ok();
 }
 
 Status Table::put(std::string_view name, Decimal value) {
     auto& m = *impl_;
-    int i = fieldIndex(name);
-    if (i < 0) return Status::Invalid(m.path + ": no field " + std::string(name));
-    Status st = m.writable("write");
-    if (!st) return st;
-    const auto& f = m.hdr.fields[size_t(i)];
-    if (f.def.type != 'N') return Status::Invalid(m.path + ": field " + f.def.name + " is not numeric");
+    const int i = fieldIndex(name);
+    const dbf::Field* f = nullptr;
+    if (Status st = fieldToPut(m, i, name, 'N', "numeric", &f); !st) return st;
     char buf[256];
-    if (!dbf::encodeNumber(buf, f.def.width, f.def.decimals, value))
-        return Status::Invalid(m.path + ": field " + f.def.name + ": " + value.str(f.def.decimals) +
-                               " does not fit N(" + std::to_string(f.def.width) + "," +
-                               std::to_string(f.def.decimals) + ")");
-    std::memcpy(m.fieldForWrite(i), buf, size_t(f.def.width));
+    if (!dbf::encodeNumber(buf, f->def.width, f->def.decimals, value))
+        return Status::Invalid(m.path + ": field " + f->def.name + ": " + value.str(f->def.decimals) +
+                               " does not fit N(" + std::to_string(f->def.width) + "," +
+                               std::to_string(f->def.decimals) + ")");
+    std::memcpy(m.fieldForWrite(i), buf, size_t(f->def.width));
     return Status::Ok();
 }
 
 Status Table::put(std::string_view name, Date value) {
     auto& m = *impl_;
-    int i = fieldIndex(name);
-    if (i < 0) return Status::Invalid(m.path + ": no field " + std::string(name));
-    Status st = m.writable("write");
-    if (!st) return st;
-    const auto& f = m.hdr.fields[size_t(i)];
-    if (f.def.type != 'D') return Status::Invalid(m.path + ": field " + f.def.name + " is not a date");
+    const int i = fieldIndex(name);
+    const dbf::Field* f = nullptr;
+    if (Status st = fieldToPut(m, i, name, 'D', "a date", &f); !st) return st;
     dbf::encodeDateField(m.fieldForWrite(i), value);
     return Status::Ok();
 }
 
 Status Table::put(std::string_view name, bool value) {
     auto& m = *impl_;
-    int i = fieldIndex(name);
-    if (i < 0) return Status::Invalid(m.path + ": no field " + std::string(name));
-    Status st = m.writable("write");
-    if (!st) return st;
-    const auto& f = m.hdr.fields[size_t(i)];
-    if (f.def.type != 'L') return Status::Invalid(m.path + ": field " + f.def.name + " is not logical");
+    const int i = fieldIndex(name);
+    const dbf::Field* f = nullptr;
+    if (Status st = fieldToPut(m, i, name, 'L', "logical", &f); !st) return st;
     *m.fieldForWrite(i) = value ? 'T' : 'F';
     return Status::Ok();
 }
