@@ -136,16 +136,7 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
             przelicz = false;
         if (r.UM[12] < kZero) przelicz = true;
 
-        YearJob job;
-        job.side = Side::Book;
-        job.asset = &a;
-        job.layout = &lay;
-        job.year = y;
-        job.acq = y == a.acqYear;
-        job.created = created;
-        job.carriedGross = carriedGross;
-        job.carriedDepr = carriedDepr;
-        job.przelicz = przelicz;
+        YearJob job = YearJob::of(Side::Book, a, lay, y, created, carriedGross, carriedDepr, przelicz);
         const Decimal storedDecember = r.UM[12];
         const bool stored = computeAndStoreYear(ctx, rok, job, r);
         if (failed(ctx) || (at == YearAt::Existing && !walk.next(y < ctx.today.y))) return;

@@ -201,6 +201,22 @@ struct YearJob {
     // Results.
     Decimal annual;   // the annual amount last computed (the month sum when not recomputed)
     Decimal balance;  // WI_BZ - UM_BZ after the correction
+
+    // The job of year `y` of asset `a` on one side, opening at the carried values.
+    static YearJob of(Side side, const AssetInfo& a, const YearLayout& lay, int y, bool created,
+                      Decimal carriedGross, Decimal carriedDepr, bool przelicz) {
+        YearJob job;
+        job.side = side;
+        job.asset = &a;
+        job.layout = &lay;
+        job.year = y;
+        job.acq = y == a.acqYear;
+        job.created = created;
+        job.carriedGross = carriedGross;
+        job.carriedDepr = carriedDepr;
+        job.przelicz = przelicz;
+        return job;
+    }
 };
 void computeYear(YearJob& job, YearRow& r);
 

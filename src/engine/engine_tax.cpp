@@ -96,16 +96,7 @@ void engine::taxYears(EngineContext& ctx) {
         if (przelicz && r.WI_BO == r.UM_BO && r.WI_BO > kZero && r.WI_ZW > kZero)
             przelicz = false;
 
-        YearJob job;
-        job.side = Side::Tax;
-        job.asset = &a;
-        job.layout = &lay;
-        job.year = y;
-        job.acq = y == a.acqYear;
-        job.created = created;
-        job.carriedGross = carriedGross;
-        job.carriedDepr = carriedDepr;
-        job.przelicz = przelicz;
+        YearJob job = YearJob::of(Side::Tax, a, lay, y, created, carriedGross, carriedDepr, przelicz);
         const bool stored = computeAndStoreYear(ctx, rok, job, r);
         if (failed(ctx) || (at == YearAt::Existing && !walk.next(y < ctx.today.y))) return;
         if (!stored) continue;
