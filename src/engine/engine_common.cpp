@@ -82,23 +82,32 @@ const char* monthField(int m) { return kYearFields[monthId(m)]; }
 
 YearLayout YearLayout::of(const Table& t) {
     YearLayout l;
+    auto span = [&t](int i) {
+        FieldSpan s;
+        if (i < 0) return s;
+        s.pos = i;
+        s.off = t.fieldOffset(i);
+        s.width = t.fields()[size_t(i)].width;
+        return s;
+    };
     for (int id = 0; id < F_COUNT; ++id) {
         const int i = t.fieldIndex(kYearFields[id]);
         const FieldDef* f = i >= 0 ? &t.fields()[size_t(i)] : nullptr;
         l.num[size_t(id)] = f && f->type == 'N' ? f : nullptr;
-        l.pos[size_t(id)] = i;
+        if (l.num[size_t(id)]) l.numSpan[size_t(id)] = span(i);
     }
-    l.zwData = t.fieldIndex("WI_ZW_DATA");
-    l.zwNrd = t.fieldIndex("WI_ZW_NRD");
-    l.zw2Dat = t.fieldIndex("WI_ZW2_DAT");
-    l.zmData = t.fieldIndex("WI_ZM_DATA");
-    l.umZmData = t.fieldIndex("UM_ZM_DATA");
-    l.blokadaPos = t.fieldIndex("BLOKADA");
-    l.xxXxPos = t.fieldIndex("XX_XX");
+    l.zwData = span(t.fieldIndex("WI_ZW_DATA"));
+    l.zwNrd = span(t.fieldIndex("WI_ZW_NRD"));
+    l.zw2Dat = span(t.fieldIndex("WI_ZW2_DAT"));
+    l.zmData = span(t.fieldIndex("WI_ZM_DATA"));
+    l.umZmData = span(t.fieldIndex("UM_ZM_DATA"));
+    l.blokadaSpan = span(t.fieldIndex("BLOKADA"));
+    l.xxXxSpan = span(t.fieldIndex("XX_XX"));
     l.wiZw2 = l.num[F_WI_ZW2] != nullptr;
-    l.wiZw2Dat = l.zw2Dat >= 0;
-    l.blokada = l.blokadaPos >= 0;
-    l.xxXx = l.xxXxPos >= 0;
+    l.wiZw2Dat = l.zw2Dat.present();
+    l.blokada = l.blokadaSpan.present();
+    l.xxXx = l.xxXxSpan.present();
+    l.recordLength = size_t(t.recordLength());
     return l;
 }
 
@@ -134,10 +143,11 @@ bool canonicalCents(std::string_view raw, int width, long long* cents) {
 
 YearRow YearRow::load(const Table& t, const YearLayout& l) {
     YearRow r;
+    r.image.assign(t.record());
     for (int id = 0; id < F_COUNT; ++id) {
         const FieldDef* f = l.num[size_t(id)];
         if (!f) continue;
-        const std::string& raw = r.raw[size_t(id)].assign(t.raw(l.pos[size_t(id)]));
+        const std::string_view raw = r.text(l.numSpan[size_t(id)]);
         long long cents = 0;
         Decimal v;
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
@@ -149,45 +159,22 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
         r.stored[size_t(id)] = v;
         r.at(id) = v;
     }
-    r.rawZwData.assign(t.raw(l.zwData));
-    r.WI_ZW_DATA = Date::fromDtos(r.rawZwData);
-    r.rawZwNrd.assign(t.raw(l.zwNrd));
-    r.WI_ZW_NRD = r.rawZwNrd;
-    if (l.wiZw2Dat) r.WI_ZW2_DAT = t.dateAt(l.zw2Dat);
-    r.rawZmData.assign(t.raw(l.zmData));
-    r.WI_ZM_DATA = Date::fromDtos(r.rawZmData);
-    r.rawUmZmData.assign(t.raw(l.umZmData));
-    r.UM_ZM_DATA = Date::fromDtos(r.rawUmZmData);
-    r.locked = l.blokada && t.raw(l.blokadaPos) == "B";
-    if (l.xxXx) r.XX_XX = r.rawNote = std::string(t.raw(l.xxXxPos));
+    r.WI_ZW_DATA = Date::fromDtos(r.text(l.zwData));
+    r.WI_ZW_NRD = r.text(l.zwNrd);
+    r.WI_ZW2_DAT = Date::fromDtos(r.text(l.zw2Dat));
+    r.WI_ZM_DATA = Date::fromDtos(r.text(l.zmData));
+    r.UM_ZM_DATA = Date::fromDtos(r.text(l.umZmData));
+    r.locked = r.text(l.blokadaSpan) == "B";
+    r.XX_XX = r.text(l.xxXxSpan);
     return r;
 }
 
 YearRow YearRow::blank(const YearLayout& l) {
     YearRow r;
-    for (int id = 0; id < F_COUNT; ++id)
-        if (const FieldDef* f = l.num[size_t(id)]) r.raw[size_t(id)].assign(size_t(f->width), ' ');
-    r.rawZwData = r.rawZmData = r.rawUmZmData = std::string(8, ' ');
-    r.WI_ZW_NRD = r.rawZwNrd = std::string(12, ' ');
-    if (l.xxXx) r.XX_XX = r.rawNote = std::string(12, ' ');
+    r.image.assign(l.recordLength, ' ');
+    r.WI_ZW_NRD = r.text(l.zwNrd);
+    r.XX_XX = r.text(l.xxXxSpan);
     return r;
-}
-
-Decimal& YearRow::at(int id) {
-    switch (id) {
-    case F_AMO: return AMO;
-    case F_WI_BO: return WI_BO;
-    case F_WI_ZW: return WI_ZW;
-    case F_WI_ZW2: return WI_ZW2;
-    case F_WI_ZM: return WI_ZM;
-    case F_WI_BZ: return WI_BZ;
-    case F_UM_BO: return UM_BO;
-    case F_UM_ZW: return UM_ZW;
-    case F_UM_ZM: return UM_ZM;
-    case F_UM_RO: return UM_RO;
-    case F_UM_BZ: return UM_BZ;
-    default: return UM[size_t(id - F_UM_01 + 1)];
-    }
 }
 
 namespace {
@@ -201,20 +188,26 @@ std::optional<std::string> newText(const YearRow& r, const YearLayout& l, int id
     const size_t i = size_t(id);
     if (r.canonical[i] && r.stored[i] == v) return std::nullopt;
     std::optional<std::string> text = numberText(v, f->width, f->decimals);
-    if (!text || *text == r.raw[i]) return std::nullopt;
+    if (!text || *text == r.text(l.numSpan[i])) return std::nullopt;
     return text;
+}
+
+// Whether a date or text field the table has would store something else.
+bool dateDiffers(const YearRow& r, const FieldSpan& s, Date v) { return s.present() && v.dtos() != r.text(s); }
+bool textDiffers(const YearRow& r, const FieldSpan& s, const std::string& v) {
+    return s.present() && fitText(v, size_t(s.width)) != r.text(s);
 }
 
 }  // namespace
 
 bool YearRow::changes(const YearLayout& l) const {
-    YearRow& self = const_cast<YearRow&>(*this);
     for (int id = 0; id < F_COUNT; ++id)
-        if ((assigned >> id & 1u) && newText(*this, l, id, self.at(id))) return true;
-    if (zwDocAssigned && (WI_ZW_DATA.dtos() != rawZwData || fitText(WI_ZW_NRD, rawZwNrd.size()) != rawZwNrd))
+        if ((assigned >> id & 1u) && newText(*this, l, id, at(id))) return true;
+    if (zwDocAssigned && (dateDiffers(*this, l.zwData, WI_ZW_DATA) || textDiffers(*this, l.zwNrd, WI_ZW_NRD)))
         return true;
-    if (zmDatesAssigned && (WI_ZM_DATA.dtos() != rawZmData || UM_ZM_DATA.dtos() != rawUmZmData)) return true;
-    if (noteAssigned && l.xxXx && fitText(XX_XX, rawNote.size()) != rawNote) return true;
+    if (zmDatesAssigned && (dateDiffers(*this, l.zmData, WI_ZM_DATA) || dateDiffers(*this, l.umZmData, UM_ZM_DATA)))
+        return true;
+    if (noteAssigned && textDiffers(*this, l.xxXxSpan, XX_XX)) return true;
     return false;
 }
 
@@ -224,7 +217,8 @@ void YearRow::write(Table& t, const YearLayout& l) {
         const Decimal v = at(id);
         if (std::optional<std::string> text = newText(*this, l, id, v)) {
             if (t.put(kYearFields[id], v).ok()) {
-                raw[size_t(id)] = *text;
+                const FieldSpan& s = l.numSpan[size_t(id)];
+                image.replace(size_t(s.off), size_t(s.width), *text);
                 stored[size_t(id)] = v;
                 canonical[size_t(id)] = true;
             }

@@ -62,23 +62,31 @@ enum YearField : int {
 };
 inline int monthId(int m) { return F_UM_01 + m - 1; }
 
+// Where a field lies in the bytes of a record.
+struct FieldSpan {
+    int pos = -1;  // Table::fieldIndex; -1 when the table lacks the field
+    int off = 0, width = 0;
+    bool present() const { return pos >= 0; }
+};
+
 // A year table's fields, looked up once per computation.
 struct YearLayout {
     std::array<const FieldDef*, F_COUNT> num{};  // null when the table lacks the field
+    std::array<FieldSpan, F_COUNT> numSpan{};     // where each of them lies
+    FieldSpan zwData, zwNrd, zw2Dat, zmData, umZmData, blokadaSpan, xxXxSpan;
     bool wiZw2 = false;     // WI_ZW2
     bool wiZw2Dat = false;  // WI_ZW2_DAT
     bool blokada = false;   // BLOKADA
     bool xxXx = false;      // XX_XX
-    // Field positions (Table::fieldIndex, -1 when missing) for reading.
-    std::array<int, F_COUNT> pos{};
-    int zwData = -1, zwNrd = -1, zw2Dat = -1, zmData = -1, umZmData = -1, blokadaPos = -1, xxXxPos = -1;
+    size_t recordLength = 0;
     static YearLayout of(const Table& t);
 };
 
 // A year record as the computation sees it.  UM[1..12] are the months.  The
 // computation assigns fields in memory (set, assignZwDoc, assignNote); write
 // then stores the assigned fields whose stored text changes, so that a run
-// over unchanged data neither locks nor writes a year record.
+// over unchanged data neither locks nor writes a year record.  The record is
+// read in one copy of its bytes; each value is taken from its position there.
 struct YearRow {
     Decimal AMO, WI_BO, WI_ZW, WI_ZW2, WI_ZM, WI_BZ, UM_BO, UM_ZW, UM_ZM, UM_RO, UM_BZ;
     std::array<Decimal, 13> UM{};
@@ -88,10 +96,9 @@ struct YearRow {
     std::string XX_XX;
 
     // As read.
-    std::array<std::string, F_COUNT> raw;   // stored text
-    std::array<Decimal, F_COUNT> stored{};  // its value
-    std::array<bool, F_COUNT> canonical{};  // the text is what a write of that value gives
-    std::string rawZwData, rawZwNrd, rawZmData, rawUmZmData, rawNote;
+    std::string image;                      // the record's bytes (all blank for a new record)
+    std::array<Decimal, F_COUNT> stored{};  // the value of each numeric field
+    std::array<bool, F_COUNT> canonical{};  // its text is what a write of that value gives
     // Assigned by the computation.
     uint32_t assigned = 0;
     bool zwDocAssigned = false, zmDatesAssigned = false, noteAssigned = false;
@@ -100,7 +107,29 @@ struct YearRow {
     // A record just appended: every field blank, nothing to read.
     static YearRow blank(const YearLayout& l);
 
-    Decimal& at(int id);
+    // The stored text of a field as read (empty when the table lacks it).
+    std::string_view text(const FieldSpan& s) const {
+        if (!s.present() || size_t(s.off + s.width) > image.size()) return {};
+        return std::string_view(image).substr(size_t(s.off), size_t(s.width));
+    }
+
+    Decimal& at(int id) {
+        switch (id) {
+        case F_AMO: return AMO;
+        case F_WI_BO: return WI_BO;
+        case F_WI_ZW: return WI_ZW;
+        case F_WI_ZW2: return WI_ZW2;
+        case F_WI_ZM: return WI_ZM;
+        case F_WI_BZ: return WI_BZ;
+        case F_UM_BO: return UM_BO;
+        case F_UM_ZW: return UM_ZW;
+        case F_UM_ZM: return UM_ZM;
+        case F_UM_RO: return UM_RO;
+        case F_UM_BZ: return UM_BZ;
+        default: return UM[size_t(id - F_UM_01 + 1)];
+        }
+    }
+    const Decimal& at(int id) const { return const_cast<YearRow*>(this)->at(id); }
     void set(int id, Decimal v) {
         at(id) = v;
         assigned |= 1u << id;

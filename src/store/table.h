@@ -221,6 +221,11 @@ public:
 
     // Field access by position (fieldIndex()) for scans, without allocation.
     std::string_view raw(int fieldIndex) const;  // stored bytes of the field
+    // The current record's bytes, the deletion flag first (blank on the
+    // phantom record), valid until the record is left or written to; and
+    // where field `fieldIndex` begins in them (-1 when there is no such field).
+    std::string_view record() const;
+    int fieldOffset(int fieldIndex) const;
     Decimal numAt(int fieldIndex) const;
     Date dateAt(int fieldIndex) const;
 

@@ -141,6 +141,13 @@ std::string_view Table::raw(int i) const {
     return std::string_view(m.cur + f.offset, size_t(f.width));
 }
 
+std::string_view Table::record() const { return std::string_view(impl_->cur, impl_->recLen()); }
+
+int Table::fieldOffset(int i) const {
+    const auto& m = *impl_;
+    return size_t(i) < m.info.size() ? m.info[size_t(i)].offset : -1;
+}
+
 std::string Table::str(std::string_view name) const { return std::string(raw(fieldIndex(name))); }
 
 std::string Table::trimmed(std::string_view name) const {
