@@ -1070,7 +1070,7 @@ Status Ntx::walk(const std::function<bool(const char* key, uint32_t rec)>& fn) {
 }
 
 Status Ntx::checkNode(uint32_t off, int depth, bool isRoot, int* leafDepth, std::vector<uint8_t>& seen,
-                      std::string& prev, uint32_t& prevRec, bool& havePrev, CheckResult* r) {
+                      std::string& prev, uint32_t& prevRec, bool& havePrev, CheckResult* r, const Visit& visit) {
     if (depth >= kMaxDepth) return corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a loop)");
     size_t idx = off / kPageSize;
     if (idx < seen.size() && seen[idx]) return corrupt(hexOff(off) + " is reached twice");
@@ -1093,7 +1093,7 @@ Status Ntx::checkNode(uint32_t off, int depth, bool isRoot, int* leafDepth, std:
     }
     for (int i = 0; i <= cnt; ++i) {
         if (!leaf) {
-            st = checkNode(left(b, i), depth + 1, false, leafDepth, seen, prev, prevRec, havePrev, r);
+            st = checkNode(left(b, i), depth + 1, false, leafDepth, seen, prev, prevRec, havePrev, r, visit);
             if (!st) return st;
         }
         if (i < cnt) {
@@ -1109,12 +1109,16 @@ Status Ntx::checkNode(uint32_t off, int depth, bool isRoot, int* leafDepth, std:
             prevRec = rec;
             havePrev = true;
             r->keys++;
+            if (visit) {
+                st = visit(k, rec);
+                if (!st) return st;
+            }
         }
     }
     return Status::Ok();
 }
 
-Status Ntx::check(CheckResult* out) {
+Status Ntx::check(CheckResult* out, const Visit& visit) {
     *out = CheckResult{};
     bool own = !inBracket_;
     if (own) {
@@ -1126,7 +1130,7 @@ Status Ntx::check(CheckResult* out) {
     uint32_t prevRec = 0;
     bool havePrev = false;
     int leafDepth = -1;
-    Status st = checkNode(root_, 0, true, &leafDepth, seen, prev, prevRec, havePrev, out);
+    Status st = checkNode(root_, 0, true, &leafDepth, seen, prev, prevRec, havePrev, out, visit);
     out->depth = leafDepth + 1;
     // The free chain: in range, no loop, no page of the tree.
     if (st) {

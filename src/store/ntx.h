@@ -172,9 +172,12 @@ public:
     Status remove(const char* key, uint32_t rec, bool* removed = nullptr);
 
     // Whole-tree operations with their own read bracket.  check() verifies
-    // every invariant (fill, equal leaf depth, order, no page reached twice).
+    // every invariant (fill, equal leaf depth, order, no page reached twice)
+    // and shows every entry, in order, to `visit` when given: the first
+    // failure it answers ends the check with that answer.
+    using Visit = std::function<Status(const char* key, uint32_t rec)>;
     Status walk(const std::function<bool(const char* key, uint32_t rec)>& fn);
-    Status check(CheckResult* out);
+    Status check(CheckResult* out, const Visit& visit = {});
 
 private:
     struct Page {
@@ -216,7 +219,7 @@ private:
                  std::vector<char>* up);
     Status rebalance(std::vector<Step>& path);
     Status checkNode(uint32_t off, int depth, bool isRoot, int* leafDepth, std::vector<uint8_t>& seen,
-                     std::string& prev, uint32_t& prevRec, bool& havePrev, CheckResult* r);
+                     std::string& prev, uint32_t& prevRec, bool& havePrev, CheckResult* r, const Visit& visit);
     Status walkNode(uint32_t off, int depth, const std::function<bool(const char*, uint32_t)>& fn,
                     bool* stop);
 

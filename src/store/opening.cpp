@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/fs.h"
 #include "platform/lock.h"
 #include "store/layouts.h"
@@ -317,28 +318,43 @@ bool openShared(OpenContext& ctx, const std::string& name, const std::string& al
 
 }  // namespace
 
-bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
+namespace {
+
+// INDEKSOWANIE; `verify`: every existing index file is checked against the
+// records (INDEKSOWAC, and every lone opening, which once deleted the first
+// index file to have them all built anew).
+bool indexTable(OpenContext& ctx, const std::string& name, bool verify) {
     if (ctx.cbaza1.empty()) ctx.cbaza1 = name + "1";
     if (ctx.cbaza2.empty()) ctx.cbaza2 = name + "2";
     Table* t = ctx.areas.at(ctx.sss);
     if (!t) return true;
     std::vector<IndexFile> files = indexFiles(ctx, name);
-    bool build = ctx.indeksowac;
+    if (!t->exclusive()) {
+        // Only a station that has the table alone may build index files.
+        attachExisting(ctx, *t, files);
+        return true;
+    }
+    bool build = false;
     for (const IndexFile& ix : files)
         if (!fs::FILE_X(ix.stem + ".ntx")) build = true;
-
     if (!build) {
-        // Attach; a damaged file is rebuilt (with the others, so that all stay
-        // in step) when this station has the table alone.
+        // Attach.  A damaged file is rebuilt, with the others, so that all
+        // stay in step.  When verifying, each is also checked against every
+        // record (the expression, one entry per record, each with its
+        // record's key) and kept only when it is exactly what a rebuild would
+        // give: intact files are not built again.
         t->closeIndexes();
         for (const IndexFile& ix : files) {
             Status s = t->attachIndex(fs::resolve(ix.stem + ".ntx"));
-            if (s.ok()) continue;
-            if (!t->exclusive()) {
-                attachExisting(ctx, *t, files);
-                return true;
+            if (s.ok() && verify) {
+                const int n = t->indexCount();
+                s = equalsIgnoreCase(t->indexExpr(n), ix.key)
+                        ? t->checkIndexKeys(n)
+                        : Status::Corrupt(ix.stem + ".ntx: made for another key");
             }
-            ctx.ui.alert("Plik indeksu " + fs::normalize(ix.stem + ".ntx") + " jest uszkodzony;zostanie odbudowany.");
+            if (s.ok()) continue;
+            if (!verify)
+                ctx.ui.alert("Plik indeksu " + fs::normalize(ix.stem + ".ntx") + " jest uszkodzony;zostanie odbudowany.");
             build = true;
             break;
         }
@@ -347,14 +363,13 @@ bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
             return true;
         }
     }
-    if (!t->exclusive()) {
-        // Only a station that has the table alone may build index files.
-        attachExisting(ctx, *t, files);
-        return true;
-    }
     buildAll(ctx, *t, files);
     return true;
 }
+
+}  // namespace
+
+bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) { return indexTable(ctx, name, ctx.indeksowac); }
 
 void relateAssetTable(WorkAreas& areas) {
     if (!areas.at(area::ST)) return;
@@ -407,10 +422,7 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
                     alone = upgrade(ctx, name, alias);
                 }
             }
-            if (alone) {
-                fs::remove(name + ".ntx");
-                INDEKSOWANIE(ctx, name);
-            }
+            if (alone) indexTable(ctx, name, true);
             areas.close(ctx.sss);
             if (!openShared(ctx, name, alias)) return {};
             // The maintenance lock of `st` goes with the result, to be held

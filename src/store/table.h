@@ -218,6 +218,13 @@ public:
     // Checks every invariant of attached index n (1-based): fill, order,
     // equal leaf depth, no loops, free chain.  Corrupt with the file name.
     Status verifyIndex(int n);
+    // verifyIndex, and whether index n is exactly what createIndex would
+    // build from the records now: one entry per record (deleted ones
+    // included), each with the key its record gives under the index's
+    // expression.  Corrupt with the file name and the first difference.
+    // Reads every record once: the check that lets a lone start keep an
+    // intact index instead of building it anew.
+    Status checkIndexKeys(int n);
 
     // Field access by position (fieldIndex()) for scans, without allocation.
     std::string_view raw(int fieldIndex) const;  // stored bytes of the field

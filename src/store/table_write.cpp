@@ -408,4 +408,37 @@ Status Table::createIndex(const std::string& ntxPath, const std::string& keyExpr
     return Status::Ok();
 }
 
+Status Table::checkIndexKeys(int n) {
+    auto& m = *impl_;
+    if (!m.isOpen) return Status::Invalid(m.path + ": table is closed");
+    if (n < 1 || n > int(m.indexes.size())) return Status::Invalid(m.path + ": no index " + std::to_string(n));
+    Status st = m.flush();
+    if (st) st = m.refreshCount();
+    if (!st) return st;
+    const Impl::Index& ix = m.indexes[size_t(n - 1)];
+    Ntx& x = *ix.ntx;
+    if (x.unique()) return Status::Corrupt(x.path() + ": a unique index keeps one record of each key only");
+    const size_t ks = size_t(ix.expr.size());
+    // The key of every record, by record number.
+    std::vector<char> keys(size_t(m.count) * ks);
+    st = m.scan([&](const char* rec, uint32_t r) { ix.expr.eval(rec, r, keys.data() + size_t(r - 1) * ks); });
+    if (!st) return st;
+    std::vector<bool> seen(size_t(m.count) + 1, false);
+    auto differs = [&](const std::string& what) { return Status::Corrupt(x.path() + ": " + what); };
+    Ntx::CheckResult r;
+    st = x.check(&r, [&](const char* key, uint32_t rec) {
+        if (rec < 1 || rec > m.count)
+            return differs("names record " + std::to_string(rec) + " of " + std::to_string(m.count));
+        if (seen[rec]) return differs("names record " + std::to_string(rec) + " twice");
+        seen[rec] = true;
+        if (std::memcmp(key, keys.data() + size_t(rec - 1) * ks, ks) != 0)
+            return differs("the key of record " + std::to_string(rec) + " is not the record's");
+        return Status::Ok();
+    });
+    if (!st) return st;
+    if (r.keys != m.count)
+        return differs(std::to_string(r.keys) + " keys for " + std::to_string(m.count) + " records");
+    return Status::Ok();
+}
+
 }  // namespace st

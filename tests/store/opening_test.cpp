@@ -263,6 +263,57 @@ TEST_F(OpeningTest, WhichTablesAreUpgraded) {
     }
 }
 
+TEST_F(OpeningTest, ALoneOpeningKeepsIntactIndexesAndRebuildsStaleOnes) {
+    makeTable("st.dbf", stFieldsWithout({}),
+              {{{"INDEKS", "B"}, {"DATA", "20200101"}}, {{"INDEKS", "A"}, {"DATA", "20190101"}}});
+    ASSERT_TRUE(openSt());
+    areas.closeAll();
+    // A file built anew is written beside and renamed over the old one.
+    auto inode = [](const char* path) {
+        struct stat sb;
+        return ::stat(path, &sb) == 0 ? long(sb.st_ino) : -1L;
+    };
+    const char* files[] = {"st.ntx", "st1.ntx", "st2.ntx"};
+    std::vector<long> before;
+    std::vector<std::string> bytes;
+    for (const char* f : files) {
+        before.push_back(inode(f));
+        bytes.push_back(readFile(f));
+    }
+
+    // Alone again, nothing changed: the files are checked and kept.
+    ui.said.clear();
+    ASSERT_TRUE(openSt());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(inode(files[i]), before[i]) << files[i];
+        EXPECT_EQ(readFile(files[i]), bytes[i]) << files[i];
+    }
+    EXPECT_FALSE(ui.saw("standing:Indeksuje ST"));
+    EXPECT_EQ(areas.at(area::ST)->indexCount(), 3);
+    EXPECT_EQ(initRokCalls, 2);
+    areas.closeAll();
+
+    // A key changed behind the indexes' back (another program with the
+    // table open without them): all three are built anew, and right.
+    {
+        auto t = openTable("st.dbf", OpenMode::Exclusive);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->go(2).ok());
+        ASSERT_TRUE(t->put("INDEKS", "C").ok());
+    }
+    ASSERT_TRUE(openSt());
+    EXPECT_TRUE(ui.saw("standing:Indeksuje ST"));
+    EXPECT_EQ(ui.alerts(), "");
+    EXPECT_NE(inode("st1.ntx"), before[1]);
+    Table* st = areas.at(area::ST);
+    ASSERT_EQ(st->indexCount(), 3);
+    ASSERT_TRUE(st->setOrder(2).ok());
+    EXPECT_TRUE(st->seek("C").found());
+    EXPECT_EQ(st->recno(), 2u);
+    EXPECT_TRUE(st->seek("A").notFound());
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(st->checkIndexKeys(n).ok()) << n;
+}
+
 TEST_F(OpeningTest, SecondStationGetsNoUpgradeNoIndexingNoRecalculation) {
     // First station: builds the current indexes.
     makeTable("st.dbf", stFieldsWithout({}), {{{"INDEKS", "A"}}, {{"INDEKS", "B"}}});

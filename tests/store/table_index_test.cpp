@@ -591,6 +591,62 @@ TEST_F(Damaged, LoopsAndBadPagesInsideTheTreeAreFound) {
     }
 }
 
+// The check a lone start keeps an index by: exactly what a rebuild would
+// give, or Corrupt naming the index.
+TEST_F(Damaged, AnIndexIsKeptOnlyWhenItHoldsEveryRecordsKey) {
+    const size_t hdr = bytes::get16(good.data() + 8);
+    auto record = [&](std::string& b, uint32_t r) { return b.data() + hdr + (r - 1) * 13; };
+    uint32_t root = bytes::get32(goodNtx.data() + 4);
+    uint32_t child = bytes::get32(goodNtx.data() + root + bytes::get16(goodNtx.data() + root + 2));
+    auto leafItem = [&](std::string& b, int i) { return b.data() + child + bytes::get16(b.data() + child + 2 + 2 * i); };
+    struct Case {
+        const char* what;
+        bool intact;
+        std::function<void(std::string& dbf, std::string& ntx)> change;
+    } cases[] = {
+        {"as built", true, [](std::string&, std::string&) {}},
+        {"a deleted record keeps its key", true, [&](std::string& d, std::string&) { record(d, 3)[0] = '*'; }},
+        {"a key changed in the table only", false, [&](std::string& d, std::string&) { std::memcpy(record(d, 7) + 1, "ZZZ", 3); }},
+        {"two records' keys swapped in the table", false,
+         [&](std::string& d, std::string&) {
+             std::string a(record(d, 1) + 1, 8);
+             std::memcpy(record(d, 1) + 1, record(d, 2) + 1, 8);
+             std::memcpy(record(d, 2) + 1, a.data(), 8);
+         }},
+        {"a record appended without its key", false,
+         [&](std::string& d, std::string&) {
+             d.pop_back();  // the end mark
+             d += " I9999       ";
+             d += '\x1a';
+             bytes::put32(d.data() + 4, 501);
+         }},
+        {"an entry names another record", false,
+         [&](std::string&, std::string& x) {
+             bytes::put32(leafItem(x, 1) + 4, bytes::get32(leafItem(x, 0) + 4));
+         }},
+        {"an entry names a record past the end", false,
+         [&](std::string&, std::string& x) { bytes::put32(leafItem(x, 1) + 4, 9999); }},
+        {"made unique", false, [](std::string&, std::string& x) { x[278] = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string d = good, x = goodNtx;
+        c.change(d, x);
+        writeFile(path, d);
+        writeFile(ntxPath, x);
+        std::unique_ptr<Table> t;
+        ASSERT_TRUE(Table::open(path, OpenMode::Exclusive, &t).ok());
+        ASSERT_TRUE(t->attachIndex(ntxPath).ok());
+        Status st = t->checkIndexKeys(1);
+        if (c.intact) {
+            EXPECT_TRUE(st.ok()) << st.message();
+        } else {
+            EXPECT_EQ(st.code(), Code::Corrupt) << st.message();
+            expectNames(st, "t.ntx");
+        }
+    }
+}
+
 TEST_F(Damaged, AnIndexNamingMissingRecordsIsReported) {
     // Cut the table to 100 records: the index names records up to 500.
     {
