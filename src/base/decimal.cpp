@@ -16,10 +16,20 @@ constexpr __int128 kOne = pow10(Decimal::kScaleDigits);
 // Divides a by b rounding halves away from zero.
 __int128 divRound(__int128 a, __int128 b) {
     bool neg = (a < 0) != (b < 0);
-    __int128 ua = a < 0 ? -a : a, ub = b < 0 ? -b : b;
-    __int128 q = ua / ub, r = ua % ub;
-    if (r * 2 >= ub) ++q;
-    return neg ? -q : q;
+    unsigned __int128 ua = a < 0 ? -(unsigned __int128)a : (unsigned __int128)a;
+    unsigned __int128 ub = b < 0 ? -(unsigned __int128)b : (unsigned __int128)b;
+    unsigned __int128 q, r;
+    if ((ua >> 64) == 0 && (ub >> 64) == 0) {
+        // Both fit 64 bits (amounts up to millions): the much faster division.
+        const uint64_t a64 = uint64_t(ua), b64 = uint64_t(ub);
+        q = a64 / b64;
+        r = a64 % b64;
+    } else {
+        q = ua / ub;
+        r = ua % ub;
+    }
+    if (r >= ub - r) ++q;
+    return neg ? -__int128(q) : __int128(q);
 }
 
 std::string digits(__int128 u) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "engine/engine_internal.h"
 
@@ -116,25 +117,28 @@ namespace {
 // Reads the stored text of an N field with 2 decimals when it is exactly what
 // writing its value gives (right-aligned in the width, "-" right before the
 // digits, no leading zeros, two decimals, no negative zero): true with the
-// value in hundredths.  Anything else is left to the general parser.
+// value in hundredths.  Anything else is left to the general parser.  Read
+// from the right, where the number is; what is left of it must be blanks.
 bool canonicalCents(std::string_view raw, int width, long long* cents) {
+    static constexpr char kBlanks[] = "                  ";  // 18, the widest field read here
     const size_t n = raw.size();
-    if (width > 18 || n != size_t(width)) return false;
-    size_t i = 0;
-    while (i < n && raw[i] == ' ') ++i;
-    if (i == n) return false;
-    const bool neg = raw[i] == '-';
-    if (neg) ++i;
-    const size_t start = i;
+    if (width > 18 || n != size_t(width) || n < 4) return false;
+    const char* p = raw.data();
+    const char d1 = p[n - 2], d2 = p[n - 1];
+    if (p[n - 3] != '.' || d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9') return false;
+    size_t j = n - 3;  // digits of the whole part: p[j..n-3)
+    while (j > 0 && p[j - 1] >= '0' && p[j - 1] <= '9') --j;
+    const size_t digits = n - 3 - j;
+    if (digits == 0 || (digits > 1 && p[j] == '0')) return false;
     long long v = 0;
-    while (i < n && raw[i] >= '0' && raw[i] <= '9') v = v * 10 + (raw[i++] - '0');
-    const size_t digits = i - start;
-    if (digits == 0 || (digits > 1 && raw[start] == '0')) return false;
-    if (i + 3 != n || raw[i] != '.') return false;
-    const char d1 = raw[i + 1], d2 = raw[i + 2];
-    if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9') return false;
+    for (size_t i = j; i < n - 3; ++i) v = v * 10 + (p[i] - '0');
     v = v * 100 + (d1 - '0') * 10 + (d2 - '0');
-    if (neg && v == 0) return false;
+    const bool neg = j > 0 && p[j - 1] == '-';
+    if (neg) {
+        --j;
+        if (v == 0) return false;
+    }
+    if (std::memcmp(p, kBlanks, j) != 0) return false;
     *cents = neg ? -v : v;
     return true;
 }
@@ -153,7 +157,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
             v = Decimal::fromCents(cents);
             r.canonical[size_t(id)] = true;
-        } else {
+        } else if (!st::blank(raw)) {
             v = Decimal::parse(raw).value_or(Decimal());
         }
         r.stored[size_t(id)] = v;

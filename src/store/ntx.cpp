@@ -340,7 +340,9 @@ Status Ntx::beginRead(bool lockFree) {
     // Held since the last bracket: nobody else changed the index, and the
     // file's header does not show this handle's uncommitted changes.
     if (exclusive_ || heldSinceLastBracket()) return Status::Ok();
-    if (lockFree && hdrMap_ && !foreignWriter_) {
+    // While the lock is held between brackets, reads take it too: the first
+    // bracket takes it, the later ones find it held and need no check.
+    if (lockFree && hdrMap_ && !foreignWriter_ && !holdLock_) {
         uint16_t v;
         uint32_t r, f;
         double t = clock::monotonicSeconds();

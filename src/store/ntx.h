@@ -150,8 +150,9 @@ public:
     Status beginWrite();
     Status end();
     // While held, the index lock a bracket takes stays taken after it (taken
-    // exclusive, so that reads and writes alike find it held): a pass that
-    // changes the index many times in a row pays for the lock once, and its
+    // exclusive, so that reads and writes alike find it held; a read asked
+    // for lock-free takes it too): a pass that reads or changes the index
+    // many times in a row pays for the lock once, and its
     // changes are committed together, in the order above, when the lock is
     // let go (false), which reports a failed commit.  Until then other
     // stations see the index as it was (those that read under the lock
