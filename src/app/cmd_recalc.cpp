@@ -6,8 +6,9 @@
 // Exit status: 0 done; 1 a register table could not be opened (missing,
 // damaged, busy); 2 another station has the register open, so nothing was
 // recomputed; 3 the recalculation stopped at a failure of the files (a
-// write, a read, a damaged index): what it wrote is whole, what it did not
-// reach is as it was, and the next run finishes it.
+// write, a read, a damaged index; the count of failures met and the first
+// one's reason go to standard error): what it wrote is whole, what it did
+// not reach is as it was, and the next run finishes it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,7 +53,8 @@ int cmdRecalc(int, char**) {
         }
         if (t.area == area::ST && opened.alone) {
             alone = true;
-            INIT_ROK(engine);
+            if (!INIT_ROK(engine) && engine.failure.ok())
+                engine.failure = Status::Invalid("the recalculation did not finish");
         }
     }
     areas.closeAll();
@@ -63,7 +65,8 @@ int cmdRecalc(int, char**) {
         return 2;
     }
     if (!engine.failure.ok()) {
-        std::fprintf(stderr, "st recalc: the recalculation stopped: %s\n", engine.failure.message().c_str());
+        std::fprintf(stderr, "st recalc: the recalculation stopped (%ld error%s): %s\n", engine.stats.errors,
+                     engine.stats.errors == 1 ? "" : "s", engine.failure.message().c_str());
         return 3;
     }
     const EngineStats& s = engine.stats;

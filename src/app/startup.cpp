@@ -69,8 +69,8 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
             app.ui.standing("Przeliczam ST " + std::to_string(done) + "/" + std::to_string(total));
             shown = true;
         });
-        reportEngineFailure(app, engine);
         if (shown) app.ui.standing("Start programu ST ...");  // the progress note done
+        if (!engine.failure.ok()) app.ui.alert(passFailureText(engine));
     }
     return bool(opened);
 }

@@ -40,6 +40,7 @@ struct EngineStats {
     long emptyCardsDeleted = 0;  // INIT_ROK: cards without index and date
     long locksMissed = 0;        // record locks or appends not had in time (held by another user)
     long blankYearsDeleted = 0;  // INIT_ROK: year records without index and year
+    long errors = 0;             // failures of the files met (the first one stops the run)
 };
 
 // Everything the engine needs from its surroundings, given explicitly.
@@ -103,6 +104,10 @@ bool hasSeparateTaxSchedule(const Table& st, const std::string& dataDir);
 // What a form says when the computation after a save stopped at a failure
 // of the files; the reason follows.
 inline constexpr const char* kEngineFailed = "Przeliczenie amortyzacji przerwane;(błąd zapisu lub odczytu danych).;;";
+
+// What the start-up pass says at its end when the files failed during it:
+// how many failures it met, then the reason of the first, which stopped it.
+std::string passFailureText(const EngineContext& ctx);
 
 // Marker-file lookup in a directory without regard to case (the FILE_X test).
 bool markerFileExists(const std::string& dataDir, std::string_view name);

@@ -330,6 +330,7 @@ Table* areaTable(EngineContext& ctx, int a) { return ctx.areas.at(a); }
 bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks, const std::string& firstYear) {
     Seek f = rok.seek(indeks);
     if (fail(ctx, f.status()) || !f.found()) return false;
+    StepGuard guard(rok);
     while (!rok.eof() && rok.str("INDEKS") == indeks && rok.str("ROK") < firstYear) {
         if (had(ctx, ctx.recLock(rok, 10))) {
             Status s = rok.deleteRecord();
@@ -338,7 +339,7 @@ bool deleteYearsBefore(EngineContext& ctx, Table& rok, const std::string& indeks
         } else if (failed(ctx)) {
             return false;
         }
-        if (fail(ctx, rok.skip(1))) return false;
+        if (fail(ctx, rok.skip(1)) || fail(ctx, guard.advanced())) return false;
     }
     return !rok.eof() && rok.str("INDEKS") == indeks;
 }

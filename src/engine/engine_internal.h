@@ -16,10 +16,12 @@
 
 namespace st::engine {
 
-// Records the first failure of the files; true when `s` is one.
+// Records the first failure of the files, and counts every one; true when
+// `s` is one.
 inline bool fail(EngineContext& ctx, const Status& s) {
     if (s.ok()) return false;
     if (ctx.failure.ok()) ctx.failure = s;
+    ++ctx.stats.errors;
     return true;
 }
 inline bool failed(const EngineContext& ctx) { return !ctx.failure.ok(); }
@@ -33,6 +35,42 @@ inline bool had(EngineContext& ctx, const Status& s) {
         fail(ctx, s);
     return false;
 }
+
+// Guards a loop that steps forward through a table: every step must lead to
+// a later entry of the controlling order (a larger key, or the same key and
+// a larger record number; in physical order a larger record number), and the
+// steps cannot outnumber the records.  A damaged index that leads back would
+// otherwise keep a `while (!eof())` going for ever: the guard makes it a
+// Corrupt failure naming the table.  Made on the first record of the loop.
+class StepGuard {
+public:
+    explicit StepGuard(const Table& t) : t_(t) { note(); }
+    // After a step: Ok when the table stands later than before, or at its end.
+    Status advanced() {
+        if (t_.eof()) return Status::Ok();
+        const std::string_view key = t_.orderKey();
+        const uint32_t rec = t_.recno();
+        const int c = key.compare(key_);
+        if (c < 0 || (c == 0 && rec <= rec_))
+            return Status::Corrupt(t_.path() + ": damaged index: a step forward led back to record " +
+                                   std::to_string(rec));
+        if (++steps_ > long(t_.recCount()))
+            return Status::Corrupt(t_.path() + ": damaged index: more steps than the " +
+                                   std::to_string(t_.recCount()) + " records");
+        note();
+        return Status::Ok();
+    }
+
+private:
+    void note() {
+        key_.assign(t_.orderKey());
+        rec_ = t_.eof() ? 0 : t_.recno();
+    }
+    const Table& t_;
+    std::string key_;
+    uint32_t rec_ = 0;
+    long steps_ = 0;
+};
 
 inline const Decimal kZero{};
 inline const Decimal kHundred = Decimal::fromInt(100);

@@ -24,6 +24,7 @@ namespace {
 void deleteAllYears(EngineContext& ctx, Table& rok, const std::string& indeks) {
     Seek f = rok.seek(indeks);
     if (fail(ctx, f.status()) || !f.found()) return;
+    StepGuard guard(rok);
     while (!rok.eof() && rok.str("INDEKS") == indeks) {
         if (had(ctx, ctx.recLock(rok, 10))) {
             Status s = rok.deleteRecord();
@@ -32,7 +33,7 @@ void deleteAllYears(EngineContext& ctx, Table& rok, const std::string& indeks) {
         } else if (failed(ctx)) {
             return;
         }
-        if (fail(ctx, rok.skip(1))) return;
+        if (fail(ctx, rok.skip(1)) || fail(ctx, guard.advanced())) return;
     }
 }
 

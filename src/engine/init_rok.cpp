@@ -22,6 +22,11 @@ void removeMarker(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
+std::string passFailureText(const EngineContext& ctx) {
+    return "Przeliczenie ST przerwane;(błędy zapisu lub odczytu danych: " + std::to_string(ctx.stats.errors) +
+           ").;;" + ctx.failure.message();
+}
+
 bool markerFileExists(const std::string& dataDir, std::string_view name) { return fs::markerIn(dataDir, name); }
 
 EngineContext makeEngineContext(WorkAreas& areas, std::string dataDir) {
@@ -89,6 +94,7 @@ void deleteBlankYears(EngineContext& ctx, Table& rok) {
     const std::string blankKey(12, ' ');
     Seek f = rok.seek(blankKey.substr(0, 8));
     if (fail(ctx, f.status()) || !f.found()) return;
+    StepGuard guard(rok);
     while (!rok.eof() && blank(rok.str("INDEKS"))) {
         if (blank(rok.str("ROK"))) {
             if (had(ctx, ctx.recLock(rok, 10))) {
@@ -100,7 +106,7 @@ void deleteBlankYears(EngineContext& ctx, Table& rok) {
                 return;
             }
         }
-        if (fail(ctx, rok.skip(1))) return;
+        if (fail(ctx, rok.skip(1)) || fail(ctx, guard.advanced())) return;
     }
 }
 
@@ -139,6 +145,9 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     Table* st = areaTable(ctx, area::ST);
     if (!st) return true;
     AreaGuard guard(ctx.areas);
+    // The pass finds each asset's years itself: the relation of st to the
+    // book years would look them up once more at every step.
+    RelationPause noRelation(ctx.areas, area::ST);
     MarkerSnapshot markers(ctx);
     if (!yearIndexesSound(ctx)) return false;
     for (int a : {area::ROK, area::ROK_P})
@@ -149,7 +158,15 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     long done = 0;
     if (progress && total > 0) progress(0, total);
     KeptLocks locks(ctx);
-    for (Status moved = st->goTop(); !fail(ctx, moved) && !st->eof(); moved = st->skip(1)) {
+    if (fail(ctx, st->goTop())) return false;
+    // Each step must lead further in the order (a damaged index could lead
+    // back for ever).
+    StepGuard steps(*st);
+    auto step = [&] {
+        Status s = st->skip(1);
+        return s.ok() ? steps.advanced() : s;
+    };
+    for (Status moved; !fail(ctx, moved) && !st->eof(); moved = step()) {
         if (++done % KeptLocks::kBlock == 0) {
             if (progress) progress(done, total);
             locks.nextBlock();

@@ -178,6 +178,11 @@ uint32_t Table::recCount() const { return impl_->count; }
 bool Table::eof() const { return impl_->atEof; }
 bool Table::bof() const { return impl_->atBof; }
 bool Table::found() const { return impl_->wasFound; }
+std::string_view Table::orderKey() const {
+    const auto& m = *impl_;
+    if (m.order == 0 || m.atEof) return {};
+    return m.cursorKey;
+}
 
 Status Table::goTop() {
     auto& m = *impl_;

@@ -114,6 +114,11 @@ public:
     bool eof() const;
     bool bof() const;
     bool found() const;         // result of the last seek
+    // The key of the current record's entry in the controlling order, as the
+    // index gave it (empty in physical order and on the phantom record).
+    // Every skip forward leads to a larger (key, record number) in a sound
+    // index: loops over a table check it (see the start-up pass).
+    std::string_view orderKey() const;
     Status goTop();
     Status goBottom();
     Status skip(long n = 1);

@@ -3,9 +3,14 @@
 // the command must say so and exit non-zero, leave every table openable, and
 // the next run on a sound disk must give exactly the result of a run that
 // never failed: no committed record lost, no year record twice.
-// Also the reproductions of the year-index faults: a seek that cannot look is
-// never taken for "not there".
+// Also the reproductions of the index faults: a seek that cannot look is
+// never taken for "not there", and a damaged order ends the pass with an
+// error instead of leading it round for ever.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -14,6 +19,7 @@
 #include "engine/engine_fixture.h"
 #include "common/tables.h"
 #include "platform/fileio.h"
+#include "text/bytes.h"
 
 namespace st::enginetest {
 namespace {
@@ -148,6 +154,82 @@ TEST_F(RecalcFaults, ASeekThatCannotLookIsAnError) {
     EXPECT_FALSE(INIT_ROK(c));
     EXPECT_NE(c.failure.message().find("index not attached"), std::string::npos) << c.failure.message();
     EXPECT_EQ(rok->recCount(), count);
+}
+
+// A damaged index of `st` under the start-up pass: an order that leads back
+// (two entries of a leaf swapped, so that stepping from one finds the other
+// again and again) or an entry naming a record past the end.  The pass must
+// end with a Corrupt failure it counts, not run for ever; it runs in a child
+// process that an alarm stops, should it hang all the same.  Then `st recalc`,
+// alone, checks the index, builds it anew and finishes the job.
+TEST_F(RecalcFaults, ADamagedAssetIndexEndsThePassWithAnErrorInsteadOfLooping) {
+    const std::vector<Row> assets = {asset("A", "20190315", "12000.00", "10"), asset("B", "20180710", "5000.00", "20"),
+                                     asset("C", "20200115", "1000.00", "30")};
+    struct Case {
+        const char* what;
+        std::function<void(std::string& ntx, uint32_t root)> damage;
+    } cases[] = {
+        {"the order leads back",
+         [](std::string& x, uint32_t root) {
+             // The root is the only page (a leaf of three entries): its
+             // second and third slots swapped.
+             ASSERT_EQ(bytes::get16(x.data() + root), 3);
+             const uint16_t s1 = bytes::get16(x.data() + root + 4), s2 = bytes::get16(x.data() + root + 6);
+             bytes::put16(x.data() + root + 4, s2);
+             bytes::put16(x.data() + root + 6, s1);
+         }},
+        {"an entry names a record past the end",
+         [](std::string& x, uint32_t root) {
+             bytes::put32(x.data() + root + bytes::get16(x.data() + root + 4) + 4, 99);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        build(assets, {}, {}, false, false, false);
+        areas.closeAll();
+        ASSERT_EQ(recalc(), 0);
+        std::string ntx = readFile("st.ntx");
+        c.damage(ntx, bytes::get32(ntx.data() + 4));
+        if (HasFatalFailure()) return;
+        testkit::writeFile("st.ntx", ntx);
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(20);
+            WorkAreas a;
+            const struct {
+                int area;
+                const char *dbf, *alias, *ntx;
+            } tables[] = {{area::ROK, "st_rok.dbf", "rok", "st_rok.ntx"},
+                          {area::ROK_P, "st_rok_p.dbf", "rok_p", "st_rok_p.ntx"},
+                          {area::ST, "st.dbf", "st", "st.ntx"}};
+            for (const auto& t : tables) {
+                a.select(t.area);
+                if (!a.open(t.dbf, t.alias, OpenMode::Shared).ok() || !a.at(t.area)->attachIndex(t.ntx).ok())
+                    ::_exit(2);
+            }
+            EngineContext e = makeEngineContext(a, dir());
+            e.today = Date::of(2021, 6, 30);
+            const bool ok = INIT_ROK(e);
+            const bool told = !ok && e.failure.code() == Code::Corrupt && e.stats.errors >= 1 &&
+                              e.failure.message().find("st.") != std::string::npos;
+            if (!told) std::fprintf(stderr, "pass: %d, %ld errors, %s\n", ok, e.stats.errors, e.failure.message().c_str());
+            ::_exit(told ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the pass did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        EXPECT_EQ(recalc(), 0);
+        std::unique_ptr<Table> t;
+        ASSERT_TRUE(Table::open("st.dbf", OpenMode::Shared, &t).ok());
+        ASSERT_TRUE(t->attachIndex("st.ntx").ok());
+        EXPECT_TRUE(t->checkIndexKeys(1).ok());
+    }
 }
 
 // A year record left all blank (an append of an older program stopped before
