@@ -144,6 +144,23 @@ TEST_F(StartupTest, OnlyTheStationAloneRecalculates) {
     EXPECT_EQ(yearRecords(), 2u);
 }
 
+// The start-up pass that a failure of the files stops says so at its end,
+// with the count of failures and the first one's reason.
+TEST_F(StartupTest, APassStoppedByTheFilesSaysSoWithTheCount) {
+    EXPECT_EQ(run(), RunEnd::Normal);  // creates the tables
+    sfs::remove(dir_ / "st_rok.ntx");
+    sfs::create_directory(dir_ / "st_rok.ntx");  // no index can be made there
+    ui_.said.clear();
+    EXPECT_EQ(run(), RunEnd::Normal);
+    std::string alerts;
+    for (const std::string& said : ui_.said)
+        if (said.rfind("alert:", 0) == 0) alerts += said + "\n";
+    EXPECT_NE(alerts.find("alert:Przeliczenie ST przerwane;(błędy zapisu lub odczytu danych: 1).;;"),
+              std::string::npos)
+        << alerts;
+    EXPECT_NE(alerts.find("st_rok"), std::string::npos) << alerts;
+}
+
 TEST_F(StartupTest, Argument3ForcesTheUpgradeOfTheRegisterTables) {
     EXPECT_EQ(run(), RunEnd::Normal);
     EXPECT_FALSE(exists("xxx_.dbf"));
