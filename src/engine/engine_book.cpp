@@ -11,9 +11,10 @@ namespace {
 // The asset became fully depreciated in year `y`: status "U" with the year
 // and month it happened.  The asset record is locked only when its status
 // fields change.
-void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, const YearRow& r, int y) {
+void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetLayout& l, const AssetInfo& a, const YearRow& r,
+                          int y) {
     const std::string rokText = yearText(y);
-    const bool hasMieUm = st.hasField("MIE_UM");
+    const bool hasMieUm = l.mieUm >= 0;
     int lastMonth = 0;
     for (int m = 12; m >= 1; --m)
         if (r.UM[size_t(m)] != kZero) {
@@ -32,9 +33,9 @@ void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, con
         }
     };
     auto current = [&](std::string* u, std::string* rokUm, std::string* mieUm) {
-        *u = st.str("U");
-        *rokUm = st.str("ROK_UM");
-        *mieUm = hasMieUm ? st.str("MIE_UM") : std::string();
+        *u = st.raw(l.u);
+        *rokUm = st.raw(l.rokUm);
+        *mieUm = st.raw(l.mieUm);
     };
     std::string u, rokUm, mieUm;
     current(&u, &rokUm, &mieUm);
@@ -51,18 +52,20 @@ void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetInfo& a, con
 }
 
 // The asset's totals from the values carried out of the last year.
-void writeTotals(EngineContext& ctx, Table& st, Decimal gross, Decimal depr) {
+void writeTotals(EngineContext& ctx, Table& st, const AssetLayout& l, Decimal gross, Decimal depr) {
     if (depr < kZero) depr = kZero;
     const Decimal net = gross - depr;
     auto same = [&] {
-        const bool clear = net > kZero && st.str("U") != "L";
-        auto unchanged = [&](const char* field, Decimal v) {
-            const FieldDef* f = st.field(field);
-            std::optional<std::string> text = f ? numberText(v, f->width, f->decimals) : std::nullopt;
-            return !text || st.str(field) == *text;
+        const std::string_view u = st.raw(l.u);
+        const bool clear = net > kZero && u != "L";
+        auto unchanged = [&](int pos, Decimal v) {
+            if (pos < 0) return true;
+            const FieldDef& f = st.fields()[size_t(pos)];
+            std::optional<std::string> text = numberText(v, f.width, f.decimals);
+            return !text || st.raw(pos) == *text;
         };
-        return unchanged("WARTOSC_IN", gross) && unchanged("WARTOSC_UM", depr) && unchanged("WARTOSC_KS", net) &&
-               (!clear || (st.str("U") == " " && blank(st.str("ROK_UM"))));
+        return unchanged(l.wartoscIn, gross) && unchanged(l.wartoscUm, depr) && unchanged(l.wartoscKs, net) &&
+               (!clear || (u == " " && blank(st.raw(l.rokUm))));
     };
     if (same()) return;
     if (!had(ctx, ctx.recLock(st, 10))) return;
@@ -84,19 +87,22 @@ bool JEDEN_ST(EngineContext& ctx, std::string_view mode) {
     return !failed(ctx);
 }
 
-void engine::bookYears(EngineContext& ctx, bool keep) {
+void engine::bookYears(EngineContext& ctx, bool keep, const PassLayouts* layouts) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK);
     if (!stp || !rokp || stp->eof() || failed(ctx)) return;
     Table& st = *stp;
     Table& rok = *rokp;
 
-    const AssetInfo a = AssetInfo::load(st);
+    AssetLayout ownAsset;
+    const AssetLayout& al = layouts ? layouts->asset : (ownAsset = AssetLayout::of(st));
+    const AssetInfo a = AssetInfo::load(st, al);
     // An asset without an acquisition date has no first year: nothing to compute.
     if (a.data.empty()) return;
     ++ctx.stats.assetsComputed;
 
-    const YearLayout lay = YearLayout::of(rok);
+    YearLayout ownYear;
+    const YearLayout& lay = layouts ? layouts->book : (ownYear = YearLayout::of(rok));
     const bool liquidated = !a.dataLt.empty();
 
     // Stale years.  An asset without any year record left (a new one, or the
@@ -110,7 +116,7 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
     // December of the record the table stands on when a year begins: the
     // previous year's record, for the first year the record where the removal
     // of stale years stopped (another asset's, or none).
-    Decimal standingDecember = rok.num("UM_12");
+    Decimal standingDecember = rok.numAt(lay.numSpan[F_UM_12].pos);
 
     // The years of a liquidated asset are kept by the liquidation.
     YearWalk walk(ctx, rok, a.indeks, hasYears, &ctx.stats.bookYearsCreated);
@@ -127,7 +133,7 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         YearRow r = created ? YearRow::blank(lay) : YearRow::load(rok, lay);
         if (created)
             przelicz = true;
-        else if (keep && st.num("WARTOSC_KS") >= kZero)
+        else if (keep && a.wartoscKs >= kZero)
             przelicz = false;
         else if (r.UM_RO == kZero)
             przelicz = true;
@@ -146,7 +152,7 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
         }
         carriedGross = r.WI_BZ;
 
-        if (job.balance <= kZero) markFullyDepreciated(ctx, st, a, r, y);
+        if (job.balance <= kZero) markFullyDepreciated(ctx, st, al, a, r, y);
         if (failed(ctx)) return;
         carriedDepr = r.UM_BZ;
         standingDecember = r.UM[12];
@@ -156,8 +162,8 @@ void engine::bookYears(EngineContext& ctx, bool keep) {
     // value the liquidation gave it: no year was computed for it, so the
     // carried values are only the starting ones.  The start-up pass rewrites
     // them only while its net value is not 0.
-    const bool keepTotals = liquidated && (!keep || st.num("WARTOSC_KS") == kZero);
-    if (!keepTotals) writeTotals(ctx, st, carriedGross, carriedDepr);
+    const bool keepTotals = liquidated && (!keep || a.wartoscKs == kZero);
+    if (!keepTotals) writeTotals(ctx, st, al, carriedGross, carriedDepr);
 }
 
 }  // namespace st

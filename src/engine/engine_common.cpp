@@ -119,8 +119,13 @@ namespace {
 // digits, no leading zeros, two decimals, no negative zero): true with the
 // value in hundredths.  Anything else is left to the general parser.  Read
 // from the right, where the number is; what is left of it must be blanks.
+constexpr char kBlanks[] = "                  ";  // 18, the widest number read fast here
+
+bool allBlanks(std::string_view raw) {
+    return raw.size() < sizeof kBlanks ? std::memcmp(raw.data(), kBlanks, raw.size()) == 0 : st::blank(raw);
+}
+
 bool canonicalCents(std::string_view raw, int width, long long* cents) {
-    static constexpr char kBlanks[] = "                  ";  // 18, the widest field read here
     const size_t n = raw.size();
     if (width > 18 || n != size_t(width) || n < 4) return false;
     const char* p = raw.data();
@@ -157,7 +162,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
             v = Decimal::fromCents(cents);
             r.canonical[size_t(id)] = true;
-        } else if (!st::blank(raw)) {
+        } else if (!allBlanks(raw)) {
             v = Decimal::parse(raw).value_or(Decimal());
         }
         r.stored[size_t(id)] = v;
@@ -245,25 +250,48 @@ Decimal YearRow::monthSum() const {
     return s;
 }
 
-AssetInfo AssetInfo::load(const Table& st) {
+AssetLayout AssetLayout::of(const Table& st) {
+    AssetLayout l;
+    l.indeks = st.fieldIndex("INDEKS");
+    l.data = st.fieldIndex("DATA");
+    l.dataPz = st.fieldIndex("DATA_PZ");
+    l.dataOd = st.fieldIndex("DATA_OD");
+    l.dataLt = st.fieldIndex("DATA_LT");
+    l.cena = st.fieldIndex("CENA");
+    l.podstawa = st.fieldIndex("PODSTAWA");
+    l.amo = st.fieldIndex("AMO");
+    l.metoda = st.fieldIndex("METODA");
+    l.rdNrd = st.fieldIndex("RD_NRD");
+    l.podstawaP = st.fieldIndex("PODSTAWA_P");
+    l.amoP = st.fieldIndex("AMO_P");
+    l.metodaP = st.fieldIndex("METODA_P");
+    l.wartoscIn = st.fieldIndex("WARTOSC_IN");
+    l.wartoscUm = st.fieldIndex("WARTOSC_UM");
+    l.wartoscKs = st.fieldIndex("WARTOSC_KS");
+    l.wn000 = st.fieldIndex("WN_000");
+    l.u = st.fieldIndex("U");
+    l.rokUm = st.fieldIndex("ROK_UM");
+    l.mieUm = st.fieldIndex("MIE_UM");
+    return l;
+}
+
+AssetInfo AssetInfo::load(const Table& st, const AssetLayout& l) {
     AssetInfo a;
-    // Each field looked up once; a field the table lacks reads blank.
-    auto date = [&](const char* f) { return st.dateAt(st.fieldIndex(f)); };
-    auto num = [&](const char* f) { return st.numAt(st.fieldIndex(f)); };
-    auto text = [&](const char* f) { return std::string(st.raw(st.fieldIndex(f))); };
-    a.indeks = text("INDEKS");
-    a.data = date("DATA");
-    a.dataPz = date("DATA_PZ");
-    a.dataOd = date("DATA_OD");
-    a.dataLt = date("DATA_LT");
-    a.cena = num("CENA");
-    a.podstawa = num("PODSTAWA");
-    a.amo = num("AMO");
-    a.metoda = text("METODA");
-    a.rdNrd = text("RD_NRD");
-    a.podstawaP = num("PODSTAWA_P");
-    a.amoP = num("AMO_P");
-    a.metodaP = text("METODA_P");
+    // A field the table lacks reads blank.
+    a.indeks = st.raw(l.indeks);
+    a.data = st.dateAt(l.data);
+    a.dataPz = st.dateAt(l.dataPz);
+    a.dataOd = st.dateAt(l.dataOd);
+    a.dataLt = st.dateAt(l.dataLt);
+    a.cena = st.numAt(l.cena);
+    a.podstawa = st.numAt(l.podstawa);
+    a.amo = st.numAt(l.amo);
+    a.metoda = st.raw(l.metoda);
+    a.rdNrd = st.raw(l.rdNrd);
+    a.podstawaP = st.numAt(l.podstawaP);
+    a.amoP = st.numAt(l.amoP);
+    a.metodaP = st.raw(l.metodaP);
+    a.wartoscKs = st.numAt(l.wartoscKs);
     if (a.data.empty()) return a;
     a.acqYear = a.data.y;
     a.acqMonth = a.data.m;

@@ -201,6 +201,15 @@ struct YearRow {
 // nullopt when it does not fit.
 std::optional<std::string> numberText(Decimal v, int width, int decimals);
 
+// Where the fields the computations use lie in the asset table (-1: the
+// table lacks the field), looked up once.
+struct AssetLayout {
+    int indeks = -1, data = -1, dataPz = -1, dataOd = -1, dataLt = -1, cena = -1, podstawa = -1, amo = -1,
+        metoda = -1, rdNrd = -1, podstawaP = -1, amoP = -1, metodaP = -1, wartoscIn = -1, wartoscUm = -1,
+        wartoscKs = -1, wn000 = -1, u = -1, rokUm = -1, mieUm = -1;
+    static AssetLayout of(const Table& st);
+};
+
 // What an asset record gives the computations.
 struct AssetInfo {
     std::string indeks;  // 8 characters as stored
@@ -208,10 +217,23 @@ struct AssetInfo {
     int acqYear = 0, acqMonth = 0;
     int startYm = 0;     // year * 12 + month - 1 of the first month that may be depreciated
     Decimal cena, podstawa, amo, podstawaP, amoP;
+    Decimal wartoscKs;   // the net value as stored before the computation
     std::string metoda, metodaP, rdNrd;
 
-    static AssetInfo load(const Table& st);
+    static AssetInfo load(const Table& st, const AssetLayout& l);
+    static AssetInfo load(const Table& st) { return load(st, AssetLayout::of(st)); }
     bool monthCounts(int year, int month) const { return year * 12 + month - 1 >= startYm; }
+};
+
+// The separate-tax-schedule test (hasSeparateTaxSchedule) on an asset read.
+bool separateTaxSchedule(const AssetInfo& a, const AssetLayout& l,
+                         const std::function<bool(std::string_view)>& markerExists);
+
+// The layouts of a run over many assets (the start-up pass), looked up once
+// for all of them.
+struct PassLayouts {
+    AssetLayout asset;
+    YearLayout book, tax;
 };
 
 // Which annual amount a computation uses (the book and tax sides differ in
@@ -325,7 +347,8 @@ Table* areaTable(EngineContext& ctx, int area);
 // JEDEN_ST and JEDEN_ST_P without putting the areas back: they move only the
 // year tables (and, for a liquidated asset, select area 22), so a pass over
 // many assets restores everything once at its end.
-void bookYears(EngineContext& ctx, bool keep);
-void taxYears(EngineContext& ctx);
+// `layouts`: those of the tables, when the caller has them.
+void bookYears(EngineContext& ctx, bool keep, const PassLayouts* layouts = nullptr);
+void taxYears(EngineContext& ctx, const PassLayouts* layouts = nullptr);
 
 }  // namespace st::engine

@@ -6,13 +6,19 @@ namespace st {
 
 using namespace engine;
 
-bool hasSeparateTaxSchedule(const Table& st, const std::function<bool(std::string_view)>& markerExists) {
-    if (!st.hasField("PODSTAWA_P") || !st.hasField("AMO_P")) return false;
-    const Decimal base = st.num("PODSTAWA_P");
-    const Decimal rate = st.num("AMO_P");
+bool engine::separateTaxSchedule(const AssetInfo& a, const AssetLayout& l,
+                                 const std::function<bool(std::string_view)>& markerExists) {
+    if (l.podstawaP < 0 || l.amoP < 0) return false;
+    const Decimal base = a.podstawaP;
+    const Decimal rate = a.amoP;
     if (base < kZero) return false;
     if (!(rate > kZero || (rate == kZero && markerExists && markerExists("WRZOS.TXT")))) return false;
-    return base != st.num("PODSTAWA") || rate != st.num("AMO") || st.hasField("WN_000");
+    return base != a.podstawa || rate != a.amo || l.wn000 >= 0;
+}
+
+bool hasSeparateTaxSchedule(const Table& st, const std::function<bool(std::string_view)>& markerExists) {
+    const AssetLayout l = AssetLayout::of(st);
+    return separateTaxSchedule(AssetInfo::load(st, l), l, markerExists);
 }
 
 bool hasSeparateTaxSchedule(const Table& st, const std::string& dataDir) {
@@ -45,16 +51,18 @@ bool JEDEN_ST_P(EngineContext& ctx) {
     return !failed(ctx);
 }
 
-void engine::taxYears(EngineContext& ctx) {
+void engine::taxYears(EngineContext& ctx, const PassLayouts* layouts) {
     Table* stp = areaTable(ctx, area::ST);
     Table* rokp = areaTable(ctx, area::ROK_P);
     if (!stp || !rokp || stp->eof() || failed(ctx)) return;
     Table& st = *stp;
     Table& rok = *rokp;
 
-    const AssetInfo a = AssetInfo::load(st);
-    const bool separate = hasSeparateTaxSchedule(st, ctx.markerExists);
-    if (separate && st.hasField("METODA_P") && blank(st.str("METODA_P"))) {
+    AssetLayout ownAsset;
+    const AssetLayout& al = layouts ? layouts->asset : (ownAsset = AssetLayout::of(st));
+    const AssetInfo a = AssetInfo::load(st, al);
+    const bool separate = separateTaxSchedule(a, al, ctx.markerExists);
+    if (separate && al.metodaP >= 0 && blank(a.metodaP)) {
         if (had(ctx, ctx.recLock(st, 1))) {
             setText(st, "METODA_P", "L");
             fail(ctx, st.unlock());
@@ -67,7 +75,8 @@ void engine::taxYears(EngineContext& ctx) {
     }
     if (a.data.empty()) return;
 
-    const YearLayout lay = YearLayout::of(rok);
+    YearLayout ownYear;
+    const YearLayout& lay = layouts ? layouts->tax : (ownYear = YearLayout::of(rok));
     // An asset without any tax year record left has none to seek.
     const bool hasYears = deleteYearsBefore(ctx, rok, a.indeks, yearText(a.acqYear));
     if (failed(ctx)) return;

@@ -158,6 +158,11 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
     long done = 0;
     if (progress && total > 0) progress(0, total);
     KeptLocks locks(ctx);
+    // The tables' fields, looked up once for every asset.
+    PassLayouts layouts;
+    layouts.asset = AssetLayout::of(*st);
+    if (Table* t = areaTable(ctx, area::ROK)) layouts.book = YearLayout::of(*t);
+    if (Table* t = areaTable(ctx, area::ROK_P)) layouts.tax = YearLayout::of(*t);
     if (fail(ctx, st->goTop())) return false;
     // Each step must lead further in the order (a damaged index could lead
     // back for ever).
@@ -172,7 +177,7 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
             locks.nextBlock();
             if (failed(ctx)) break;
         }
-        if (blank(st->str("INDEKS")) && st->date("DATA").empty()) {
+        if (blank(st->raw(layouts.asset.indeks)) && st->dateAt(layouts.asset.data).empty()) {
             // An empty card: removed without being computed.
             if (had(ctx, ctx.recLock(*st, 10))) {
                 Status s = st->deleteRecord();
@@ -185,13 +190,13 @@ bool INIT_ROK(EngineContext& ctx, const std::function<void(long, long)>& progres
             continue;
         }
         if (ctx.markerExists("UZGODNIJ.ST")) {
-            bookYears(ctx, /*keep=*/false);
+            bookYears(ctx, /*keep=*/false, &layouts);
             removeMarker(ctx.dataDir, "UZGODNIJ.ST");
             markers.recheck("UZGODNIJ.ST");
         } else {
-            bookYears(ctx, /*keep=*/true);
+            bookYears(ctx, /*keep=*/true, &layouts);
         }
-        taxYears(ctx);
+        taxYears(ctx, &layouts);
         if (failed(ctx)) break;
     }
     locks.release();
