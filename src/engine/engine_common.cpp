@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/engine_internal.h"
+#include "text/bytes.h"
 
 namespace st::engine {
 
@@ -119,12 +120,6 @@ namespace {
 // digits, no leading zeros, two decimals, no negative zero): true with the
 // value in hundredths.  Anything else is left to the general parser.  Read
 // from the right, where the number is; what is left of it must be blanks.
-constexpr char kBlanks[] = "                  ";  // 18, the widest number read fast here
-
-bool allBlanks(std::string_view raw) {
-    return raw.size() < sizeof kBlanks ? std::memcmp(raw.data(), kBlanks, raw.size()) == 0 : st::blank(raw);
-}
-
 bool canonicalCents(std::string_view raw, int width, long long* cents) {
     const size_t n = raw.size();
     if (width > 18 || n != size_t(width) || n < 4) return false;
@@ -143,7 +138,7 @@ bool canonicalCents(std::string_view raw, int width, long long* cents) {
         --j;
         if (v == 0) return false;
     }
-    if (std::memcmp(p, kBlanks, j) != 0) return false;
+    if (!bytes::allBlank(p, j)) return false;
     *cents = neg ? -v : v;
     return true;
 }
@@ -162,7 +157,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
         if (f->decimals == 2 && canonicalCents(raw, f->width, &cents)) {
             v = Decimal::fromCents(cents);
             r.canonical[size_t(id)] = true;
-        } else if (!allBlanks(raw)) {
+        } else if (!bytes::allBlank(raw.data(), raw.size())) {
             v = Decimal::parse(raw).value_or(Decimal());
         }
         r.stored[size_t(id)] = v;

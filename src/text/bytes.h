@@ -54,8 +54,16 @@ inline std::string_view trimRight(std::string_view s) {
     return s.substr(0, n);
 }
 inline bool allBlank(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != ' ') return false;
+    // Eight bytes at a time: the fields of a record are mostly short runs
+    // of blanks before a number.
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w != kEightBlanks) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p != ' ') return false;
     return true;
 }
 
