@@ -42,6 +42,7 @@ int cmdRecalc(int, char**) {
     open.indeksowac = true;
     const double start = clock::monotonicSeconds();
     bool ok = true;
+    bool yearIndexesChecked = true;
     for (const RegisterTable& t : kRegisterTables) {
         open.sss = t.area;
         areas.select(t.area);
@@ -51,8 +52,10 @@ int cmdRecalc(int, char**) {
             ok = false;
             break;
         }
+        if (t.area != area::ST) yearIndexesChecked = yearIndexesChecked && opened.indexesChecked;
         if (t.area == area::ST && opened.alone) {
             alone = true;
+            engine.yearIndexesChecked = yearIndexesChecked;
             if (!INIT_ROK(engine) && engine.failure.ok())
                 engine.failure = Status::Invalid("the recalculation did not finish");
         }

@@ -50,7 +50,11 @@ void bindCalculator(App& app, const BrowserCommands& commands) {
 
 int lastKey(App& app) { return app.keyboard ? app.keyboard->lastKey() : app.ui.lastKey(); }
 
-bool openRegisterTable(App& app, int sss, const std::string& name, const std::string& alias) {
+// Opens one register table; after a lone opening of `st` the start-up pass
+// runs (`yearIndexesChecked`: the openings of both year tables checked their
+// indexes).
+OpenResult openRegisterTable(App& app, int sss, const std::string& name, const std::string& alias,
+                             bool yearIndexesChecked = false) {
     ProgramState& s = app.state;
     app.areas.select(sss);
     app.areas.close(sss);
@@ -62,6 +66,7 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
     // itself.
     if (opened && sss == area::ST && opened.alone) {
         EngineContext engine = engineContext(app);
+        engine.yearIndexesChecked = yearIndexesChecked;
         // The pass takes seconds on a large register: its progress stands
         // in the message window.
         bool shown = false;
@@ -72,7 +77,7 @@ bool openRegisterTable(App& app, int sss, const std::string& name, const std::st
         if (shown) app.ui.standing("Start programu ST ...");  // the progress note done
         if (!engine.failure.ok()) app.ui.alert(passFailureText(engine));
     }
-    return bool(opened);
+    return opened;
 }
 
 }  // namespace
@@ -123,9 +128,10 @@ void initRunVariables(App& app) {
 
 bool reopenRegister(App& app) {
     const int selected = app.areas.selected();
-    bool ok = openRegisterTable(app, area::ROK, "st_ROK", "rok");
-    ok = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p") && ok;
-    ok = openRegisterTable(app, area::ST, "st", "st") && ok;
+    const OpenResult rok = openRegisterTable(app, area::ROK, "st_ROK", "rok");
+    const OpenResult rokP = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p");
+    const bool ok = openRegisterTable(app, area::ST, "st", "st", rok.indexesChecked && rokP.indexesChecked) &&
+                    rok && rokP;
     app.areas.select(selected);
     return ok;
 }
@@ -169,9 +175,9 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 
     // 7-8. The year tables; an Esc read meanwhile ends the program at once.
     if (lastKey(app) == key::Esc) return RunEnd::EscAtStart;
-    openRegisterTable(app, area::ROK, "st_ROK", "rok");
+    const bool rokChecked = openRegisterTable(app, area::ROK, "st_ROK", "rok").indexesChecked;
     if (lastKey(app) == key::Esc) return RunEnd::EscAtStart;
-    openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p");
+    const bool rokPChecked = openRegisterTable(app, area::ROK_P, "st_ROK_p", "rok_p").indexesChecked;
 
     // 9.
     s.PLIK = "rob\\wydruk" + STR2(s.STACJA) + ".prn";
@@ -180,7 +186,7 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
 
     // 10. The asset table last: opening it sets the relation to `rok`; on a
     //     station that has it alone the start-up recalculation follows.
-    openRegisterTable(app, area::ST, "st", "st");
+    openRegisterTable(app, area::ST, "st", "st", rokChecked && rokPChecked);
 
     // 11.
     if (Table* t = app.areas.at(area::ST)) s.DAC_KONTA = t->hasField("WN_000");

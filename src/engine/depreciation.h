@@ -56,6 +56,11 @@ struct EngineContext {
     // Existence of a marker file in the data directory, without regard to case.
     std::function<bool(std::string_view name)> markerExists;
 
+    // The caller's opening has just checked both year tables' indexes against
+    // their records (OpenResult::indexesChecked): the start-up pass need not
+    // walk them once more before it relies on them.
+    bool yearIndexesChecked = false;
+
     EngineStats stats;
     // The first failure of the files; once set, the engine does nothing more.
     Status failure;

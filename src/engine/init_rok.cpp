@@ -76,14 +76,15 @@ namespace {
 // The pass seeks in both year tables for every year of every asset: without
 // a sound index there every look-up would fail, or, worse, answer from a
 // damaged tree.  Refuses (recorded in ctx) when an index is not attached and
-// sound.
+// sound (a walk through the whole tree, unless the opening has just checked
+// it against every record).
 bool yearIndexesSound(EngineContext& ctx) {
     for (int a : {area::ROK, area::ROK_P}) {
         Table* t = areaTable(ctx, a);
         if (!t) continue;
         if (t->indexCount() < 1 || t->order() != 1)
             return !fail(ctx, Status::Invalid(t->path() + ": index not attached; recalculation not run"));
-        if (fail(ctx, t->verifyIndex(1))) return false;
+        if (!ctx.yearIndexesChecked && fail(ctx, t->verifyIndex(1))) return false;
     }
     return true;
 }

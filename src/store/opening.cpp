@@ -322,17 +322,18 @@ namespace {
 
 // INDEKSOWANIE; `verify`: every existing index file is checked against the
 // records (INDEKSOWAC, and every lone opening, which once deleted the first
-// index file to have them all built anew).
+// index file to have them all built anew).  True when every index file is
+// attached, checked (when verifying) or built anew.
 bool indexTable(OpenContext& ctx, const std::string& name, bool verify) {
     if (ctx.cbaza1.empty()) ctx.cbaza1 = name + "1";
     if (ctx.cbaza2.empty()) ctx.cbaza2 = name + "2";
     Table* t = ctx.areas.at(ctx.sss);
-    if (!t) return true;
+    if (!t) return false;
     std::vector<IndexFile> files = indexFiles(ctx, name);
     if (!t->exclusive()) {
         // Only a station that has the table alone may build index files.
         attachExisting(ctx, *t, files);
-        return true;
+        return false;
     }
     bool build = false;
     for (const IndexFile& ix : files)
@@ -360,16 +361,18 @@ bool indexTable(OpenContext& ctx, const std::string& name, bool verify) {
         }
         if (!build) {
             t->setOrder(1);
-            return true;
+            return verify;
         }
     }
-    buildAll(ctx, *t, files);
-    return true;
+    return buildAll(ctx, *t, files);
 }
 
 }  // namespace
 
-bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) { return indexTable(ctx, name, ctx.indeksowac); }
+bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
+    indexTable(ctx, name, ctx.indeksowac);
+    return true;
+}
 
 void relateAssetTable(WorkAreas& areas) {
     if (!areas.at(area::ST)) return;
@@ -422,7 +425,7 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
                     alone = upgrade(ctx, name, alias);
                 }
             }
-            if (alone) indexTable(ctx, name, true);
+            if (alone) result.indexesChecked = indexTable(ctx, name, true);
             areas.close(ctx.sss);
             if (!openShared(ctx, name, alias)) return {};
             // The maintenance lock of `st` goes with the result, to be held

@@ -46,6 +46,8 @@ struct OpenResult {
                             // index files rebuilt; the start-up pass may run
     bool oldLayout = false; // found in an old layout (or the upgrade forced):
                             // the upgrade ran, a message said if it failed
+    bool indexesChecked = false;  // alone: every index file was checked
+                                  // against the records, or built anew
     // Alone with `st`: the maintenance lock (platform/lock.h), which keeps
     // every other station from deciding it is alone too.  It is released
     // when the last copy of this result goes: keep the result until the

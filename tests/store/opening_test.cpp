@@ -283,7 +283,12 @@ TEST_F(OpeningTest, ALoneOpeningKeepsIntactIndexesAndRebuildsStaleOnes) {
 
     // Alone again, nothing changed: the files are checked and kept.
     ui.said.clear();
-    ASSERT_TRUE(openSt());
+    {
+        OpenContext c = open(area::ST);
+        const OpenResult r = OTWARCIEBAZY(c, "st", "st");
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r.indexesChecked);
+    }
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(inode(files[i]), before[i]) << files[i];
         EXPECT_EQ(readFile(files[i]), bytes[i]) << files[i];
@@ -301,7 +306,12 @@ TEST_F(OpeningTest, ALoneOpeningKeepsIntactIndexesAndRebuildsStaleOnes) {
         ASSERT_TRUE(t->go(2).ok());
         ASSERT_TRUE(t->put("INDEKS", "C").ok());
     }
-    ASSERT_TRUE(openSt());
+    {
+        OpenContext c = open(area::ST);
+        const OpenResult r = OTWARCIEBAZY(c, "st", "st");
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r.indexesChecked);  // built anew
+    }
     EXPECT_TRUE(ui.saw("standing:Indeksuje ST"));
     EXPECT_EQ(ui.alerts(), "");
     EXPECT_NE(inode("st1.ntx"), before[1]);
@@ -312,6 +322,15 @@ TEST_F(OpeningTest, ALoneOpeningKeepsIntactIndexesAndRebuildsStaleOnes) {
     EXPECT_EQ(st->recno(), 2u);
     EXPECT_TRUE(st->seek("A").notFound());
     for (int n = 1; n <= 3; ++n) EXPECT_TRUE(st->checkIndexKeys(n).ok()) << n;
+
+    // Not alone: nothing is checked.
+    areas.closeAll();
+    auto other = openTable("st.dbf", OpenMode::Shared);
+    OpenContext c = open(area::ST);
+    const OpenResult r = OTWARCIEBAZY(c, "st", "st");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r.alone);
+    EXPECT_FALSE(r.indexesChecked);
 }
 
 TEST_F(OpeningTest, SecondStationGetsNoUpgradeNoIndexingNoRecalculation) {
