@@ -8,10 +8,11 @@
 
 namespace st {
 
-JobFileSink::~JobFileSink() { close(); }
+JobFileSink::~JobFileSink() { ignore(close(), "destroyed: the owner closed it to know"); }
 
 Status JobFileSink::open(const std::string& path) {
-    close();
+    ignore(close(), "a new file starts");
+
     path_ = path;
     err_ = Status::Ok();
     f_ = std::fopen(path.c_str(), "wb");
