@@ -21,6 +21,7 @@
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -201,7 +202,7 @@ void loadEarliestYear(App& app) {
 // first field the table refused.
 Status writeAsset(App& app, Table& table, const StLayout& lay) {
     AssetBuffers& a = app.state.asset;
-    forms::FieldWriter st(table);
+    FieldWriter st(table);
     st.put("INDEKS", a.M_INDEKS);
     st.put("GRUPA", a.M_GRUPA);
     if (lay.dzial) st.put("DZIAL", a.M_DZIAL);

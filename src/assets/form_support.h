@@ -45,25 +45,6 @@ inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
 // stays open with the edits).
 bool refused(App& app, const Status& s);
 
-// A form's save writes its fields one by one into the locked record; the
-// first field the table refuses (a value that does not fit) is kept and
-// told once the record is written, instead of being lost on the way.
-template <class T>
-class FieldWriter {
-public:
-    explicit FieldWriter(T& table) : t_(table) {}
-    template <class V>
-    void put(std::string_view field, const V& value) {
-        if (Status s = t_.put(field, value); !s.ok() && first_.ok()) first_ = s;
-    }
-    bool hasField(std::string_view field) const { return t_.hasField(field); }
-    const Status& status() const { return first_; }
-
-private:
-    T& t_;
-    Status first_;
-};
-
 
 // The stored bytes of the named fields the table has, one after another:
 // a form keeps this of the record it read, to see at save whether another

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "text/picture.h"
 #include "screen/screen.h"
+#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -94,7 +95,7 @@ bool liquidatedBefore(App& app, int year) {
 // field the table refused.
 Status writeYear(App& app, Table& table) {
     const ProgramState& s = app.state;
-    forms::FieldWriter rok(table);
+    FieldWriter rok(table);
     const YearBuffers& y = s.year;
     const YearTotals t = yearTotals(y);
     rok.put("INDEKS", s.asset.M_INDEKS);
