@@ -318,7 +318,8 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
 
     const std::string flag = pdfFlagFile(ui.vars.STACJA);
     if (pdfEnabled(ui) && fs::FILE_X(written) && fs::FILE_X(flag)) {
-        fs::remove(flag).ok();
+        ignore(fs::remove(flag), "a request file");
+
         if (ui.hooks.pdfExport) {
             const std::string old = ui.vars.PLIK;
             ui.vars.PLIK = written;
