@@ -73,7 +73,9 @@ Status JpkSide::open(const std::string& dataDir, std::unique_ptr<JpkSide>* out) 
         if (!s.ok()) return s;
         if (s = t->createIndex(ntx, kKeyStByIndex); !s.ok()) return s;
         t->close();
+        if (!t->lastError().ok()) return t->lastError();
     }
+
     std::unique_ptr<Table> t;
     if (Status s = Table::open(dbf, OpenMode::Shared, &t); !s.ok()) return s;
     if (Status s = t->attachIndex(ntx); !s.ok()) return s;

@@ -104,7 +104,8 @@ Status copyTable(Table& src, const std::string& stem) {
     if (Status back = src.go(keep); s.ok()) s = back;
     if (s) s = copy->sync();
     copy->close();
-    return s;
+    return s.ok() ? copy->lastError() : s;
+
 }
 
 // Applies `fill` to every live record in the current order.  A write is
