@@ -79,14 +79,15 @@ std::string KK_MIES_FK(std::string_view text) {
         yyyy = (s[0] == '9' ? "19" : "20") + s.substr(0, 2);
     else
         yyyy = s.substr(6, 4);
-    std::string dd;
+    const char* dd = "28";
     if (mm == "01" || mm == "03" || mm == "05" || mm == "07" || mm == "08" || mm == "10" || mm == "12")
         dd = "31";
     else if (mm == "04" || mm == "06" || mm == "09" || mm == "11")
         dd = "30";
-    else
-        dd = leap(number(yyyy)) ? "29" : "28";
-    return dd + "." + mm + "." + yyyy;
+    else if (leap(number(yyyy)))
+        dd = "29";
+    return std::string(dd) + "." + mm + "." + yyyy;
+
 }
 
 int yearOf(const ReportParams& p) { return number(p.MM_ROK); }
