@@ -21,6 +21,7 @@
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
+#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -182,7 +183,8 @@ void loadEarliestYear(App& app) {
         return;
     }
     AreaGuard guard(app.areas);
-    if (rok->indexCount() > 0) rok->setOrder(1);
+    if (rok->indexCount() > 0) ignore(rok->setOrder(1), "shown as none then");
+
     std::string index = st->str("INDEKS");
     if (!rok->seek(index).found()) {
         ZER_ROK(app);
@@ -196,9 +198,11 @@ void loadEarliestYear(App& app) {
     app.state.asset.M_INDEKS = forms::fit(index, app.state.asset.M_INDEKS.size());
 }
 
-// Writes the asset buffers into the current (locked) record of `st`.
-void writeAsset(App& app, Table& st, const StLayout& lay) {
+// Writes the asset buffers into the current (locked) record of `table`; the
+// first field the table refused.
+Status writeAsset(App& app, Table& table, const StLayout& lay) {
     AssetBuffers& a = app.state.asset;
+    FieldWriter st(table);
     st.put("INDEKS", a.M_INDEKS);
     st.put("GRUPA", a.M_GRUPA);
     if (lay.dzial) st.put("DZIAL", a.M_DZIAL);
@@ -241,6 +245,7 @@ void writeAsset(App& app, Table& st, const StLayout& lay) {
         st.put("WN_2PP", a.M_WN_2PP);
         st.put("WN_3PP", a.M_WN_3PP);
     }
+    return st.status();
 }
 
 // Whether `index` is already the index of some asset (exact, in the index
@@ -251,21 +256,22 @@ Seek indexInUse(Table& st, const std::string& index) {
     uint32_t rec = st.recno();
     Seek found = Seek::NotFound();
     if (st.indexCount() >= 2) {
-        st.setOrder(2);
-        found = st.seek(index);
+        Status s = st.setOrder(2);
+        found = s.ok() ? st.seek(index) : Seek::Failed(s);
     } else {
         // Without the index order: a scan in record order.
-        st.setOrder(0);
-        Status s = st.goTop();
-        for (; s.ok() && !st.eof(); s = st.skip(1))
+        Status s = st.setOrder(0);
+        for (s = s.ok() ? st.goTop() : s; s.ok() && !st.eof(); s = st.skip(1))
             if (st.str("INDEKS") == index) {
                 found = Seek::Found();
                 break;
             }
         if (!s.ok()) found = Seek::Failed(s);
     }
-    st.setOrder(order);
-    st.go(rec);
+    // The save writes into the record it stands on: not back on it is a failure.
+    Status back = st.setOrder(order);
+    if (back) back = st.go(rec);
+    if (!back.ok() && !found.failed()) found = Seek::Failed(back);
     return found;
 }
 
@@ -315,9 +321,11 @@ SaveResult save(App& app, int mode, std::string* seen) {
             ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
             reportEngineFailure(app, engine);
             app.areas.select(area::ST);
-            st->setOrder(order);
-            st->go(rec);
+            Status back = st->setOrder(order);
+            if (back) back = st->go(rec);
+            if (forms::refused(app, back)) return SaveResult::KeepEditing;
             // The record as this station itself left it.
+
             if (seen) *seen = forms::fieldsImage(*st, kCardFields);
         }
     }
@@ -335,13 +343,15 @@ SaveResult save(App& app, int mode, std::string* seen) {
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card opens again on the record as the
                 // other station saved it.
-                (void)st->unlock();
+                ignore(st->unlock(), "nothing written");
                 return SaveResult::ReopenEdit;
+
             }
         }
     }
-    writeAsset(app, *st, lay);
-    if (forms::refused(app, st->unlock())) return SaveResult::KeepEditing;
+    const Status written = writeAsset(app, *st, lay);
+    const Status unlocked = st->unlock();
+    if (forms::refused(app, written.ok() ? unlocked : written)) return SaveResult::KeepEditing;
     EngineContext engine = engineContext(app);
     JEDEN_ST(engine);
     JEDEN_ST_P(engine);

@@ -46,7 +46,7 @@ bool setStatus(App& app, Table& st, const char* u, Date dataLt) {
     Status s = st.put("U", u);
     if (s && st.hasField("DATA_LT")) s = st.put("DATA_LT", dataLt);
     if (s) s = st.flush();
-    st.unlock();
+    if (Status u = st.unlock(); s) s = u;
     if (!s) {
         app.ui.alert("Nie zapisano kartoteki:;" + s.message());
         return false;
@@ -163,9 +163,10 @@ void KASUJ_MENU(App& app, const RegisterReopener& reopen) {
     scr.restore(screen);
     app.areas.select(selected);
     if (Table* t = assetTable(app)) {
-        if (t->order() != order) t->setOrder(order);
+        if (t->order() != order) ignore(t->setOrder(order), "restoring");
         // After a deletion the table stands on the following asset already.
-        if (!deleted && t->recno() != rec) t->go(rec);
+        if (!deleted && t->recno() != rec) ignore(t->go(rec), "restoring");
+
     }
 }
 

@@ -45,6 +45,7 @@ inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
 // stays open with the edits).
 bool refused(App& app, const Status& s);
 
+
 // The stored bytes of the named fields the table has, one after another:
 // a form keeps this of the record it read, to see at save whether another
 // station changed it meanwhile.

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "text/picture.h"
 #include "screen/screen.h"
+#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -68,7 +69,8 @@ void assetNotes(App& app, int row1, int col1, int row2, int col2) {
 bool seekYear(App& app, Table& rok, const std::string& year) {
     Table* st = app.areas.at(area::ST);
     if (!st || st->eof()) return false;
-    if (rok.indexCount() > 0 && rok.order() == 0) rok.setOrder(1);
+    if (rok.indexCount() > 0 && rok.order() == 0) ignore(rok.setOrder(1), "the seek tells");
+
     Seek f = rok.seek(st->str("INDEKS") + year);
     if (f.failed()) app.ui.alert(std::string(forms::kNotSaved) + f.status().message());
     return f.found();
@@ -89,9 +91,11 @@ bool liquidatedBefore(App& app, int year) {
     return !lt.empty() && lt < Date::of(year, 1, 1);
 }
 
-// Writes the year buffers into the current (locked) year record.
-void writeYear(App& app, Table& rok) {
+// Writes the year buffers into the current (locked) year record; the first
+// field the table refused.
+Status writeYear(App& app, Table& table) {
     const ProgramState& s = app.state;
+    FieldWriter rok(table);
     const YearBuffers& y = s.year;
     const YearTotals t = yearTotals(y);
     rok.put("INDEKS", s.asset.M_INDEKS);
@@ -101,7 +105,7 @@ void writeYear(App& app, Table& rok) {
     rok.put("WI_ZW", y.M_WI_ZW);
     rok.put("WI_ZW_DATA", y.M_WI_ZW_DATA);
     rok.put("WI_ZW_NRD", y.M_WI_ZW_NRD);
-    if (hasSecondIncrease(rok)) {
+    if (hasSecondIncrease(table)) {
         rok.put("WI_ZW2", y.M_WI_ZW2);
         rok.put("WI_ZW2_DAT", y.M_WI_ZW2_DAT);
         rok.put("WI_ZW2_NRD", y.M_WI_ZW2_NRD);
@@ -121,6 +125,7 @@ void writeYear(App& app, Table& rok) {
     rok.put("UM_BZ", t.umBz);
     for (int m = 0; m < 12; ++m) rok.put(kMonthFields[m], y.M_UM[m]);
     if (rok.hasField("BLOKADA")) rok.put("BLOKADA", storedLock(y.M_BLOKADA, s.AMOR_KP));
+    return rok.status();
 }
 
 // The year field's check: 1980 up to the current calendar year.
@@ -435,14 +440,16 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card shows the record as the other
                 // station saved it.
-                (void)rok->unlock();
+                ignore(rok->unlock(), "nothing written");
                 load();
                 continue;
             }
         }
         UM_ROK(app, "");
-        writeYear(app, *rok);
-        if (forms::refused(app, rok->unlock())) continue;
+        const Status written = writeYear(app, *rok);
+        const Status unlocked = rok->unlock();
+        if (forms::refused(app, written.ok() ? unlocked : written)) continue;
+
         break;
     }
     app.areas.select(area::ST);
