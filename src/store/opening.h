@@ -1,7 +1,7 @@
 // Opening the three register tables (st, st_ROK, st_ROK_p): creating a
-// missing table, upgrading an old layout and rebuilding the index files, all
-// of which only a station that gets the table to itself does; every other
-// station simply opens it shared.  The opening reports what it found; the
+// missing table, upgrading an old layout and checking or rebuilding the index
+// files, all of which only a station that gets the table to itself does;
+// every other station simply opens it shared.  The opening reports what it found; the
 // caller decides what follows (the start-up recalculation after a lone
 // opening of `st`).
 #pragma once
@@ -20,7 +20,8 @@ struct OpenContext {
     Ui& ui;
     int sss = 0;             // SSS: the area of the table being opened (11 st, 12 rok, 22 rok_p)
     std::string www;         // WWW: the command-line argument; "3" forces the upgrade
-    bool indeksowac = true;  // INDEKSOWAC: rebuild the index files even when they exist
+    bool indeksowac = true;  // INDEKSOWAC: make sure of the index files even when they exist
+                             // (each checked against every record, rebuilt unless exact)
     bool amorPod = false;    // AMOR_POD: set when an `st` without WN_400_P has been upgraded
     std::string cbaza1;      // CBAZA1, CBAZA2: names of the second and third index of `st`
     std::string cbaza2;
@@ -43,7 +44,8 @@ class LockedFile;
 struct OpenResult {
     bool opened = false;    // the table is open (shared) in its area
     bool alone = false;     // this station had it to itself: layout checked,
-                            // index files rebuilt; the start-up pass may run
+                            // index files checked or rebuilt; the start-up
+                            // pass may run
     bool oldLayout = false; // found in an old layout (or the upgrade forced):
                             // the upgrade ran, a message said if it failed
     bool indexesChecked = false;  // alone: every index file was checked
@@ -61,7 +63,8 @@ struct OpenResult {
 // A station that gets the table exclusively and its maintenance lock removes
 // what an interrupted upgrade left, refuses a damaged layout, upgrades an old
 // one (keeping the old records in st_old.dbf and xxx_.dbf; crash-safe: the
-// table keeps its name until the new one is complete), rebuilds the indexes,
+// table keeps its name until the new one is complete), checks every index file
+// against the records and builds anew a missing, damaged or stale one,
 // and reopens it shared; any other station opens it shared with the existing
 // indexes.  For `st` sets the relation to `rok` on INDEKS and goes to the
 // first record (relateAssetTable).  Not opened, with a message, when the
