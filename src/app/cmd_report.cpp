@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "context/app.h"
 #include "app/batch_ui.h"
 #include "app/commands.h"
@@ -39,11 +40,7 @@ void usage() {
                  "     4 depreciation history, 5 and 6 asset value (1) and (2), 7 inventory book\n");
 }
 
-std::string upper(std::string s, std::size_t width) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    s.resize(width, ' ');
-    return s;
-}
+std::string upper(std::string_view s, std::size_t width) { return fitText(upperAscii(s), width); }
 
 bool digits(const std::string& s) {
     if (s.empty()) return false;

@@ -67,7 +67,7 @@ void likwidujST(App& app) {
     Table* st = currentAsset(app);
     if (!st) return;
     Screen& scr = *app.screen;
-    if (!OKNO(scr, "Zlikwidowac " + indexOf(*st) + " ?", " ")) return;
+    if (!app.ui.ask("Zlikwidowac " + indexOf(*st) + " ?", ' ')) return;
     Date dataLt = clock::today();
     bool escaped = false;
     {
@@ -89,7 +89,7 @@ void likwidujST(App& app) {
 void przywrocST(App& app) {
     Table* st = currentAsset(app);
     if (!st || st->str("U") != "L") return;
-    if (!OKNO(*app.screen, "Przywrocic " + indexOf(*st) + " ?", " ")) return;
+    if (!app.ui.ask("Przywrocic " + indexOf(*st) + " ?", ' ')) return;
     setStatus(app, *st, " ", Date{});
 }
 
@@ -97,7 +97,7 @@ bool KASUJ_ST(App& app) {
     Table* st = currentAsset(app);
     if (!st) return false;
     Screen& scr = *app.screen;
-    if (!OKNO(scr, "Skasowac ?", " ")) return false;
+    if (!app.ui.ask("Skasowac ?", ' ')) return false;
     if (!HASLO(scr, deletePassword())) return false;
     AssetDeletion d = deleteAsset(app.areas, 10);
     if (d.busy) {
@@ -124,9 +124,9 @@ void kasujWszystko(App& app, const RegisterReopener& reopen) {
         return;
     }
     scr.clear();
-    OKNO_(scr, "Skasowane wszystko", 1);
-    OKNO_(scr, "Skasowane wszystko", 1);
-    OKNO_(scr, "Uruchom program ponownie", 1);
+    app.ui.timed("Skasowane wszystko", 1);
+    app.ui.timed("Skasowane wszystko", 1);
+    app.ui.timed("Uruchom program ponownie", 1);
     app.state.endRun = true;
 }
 

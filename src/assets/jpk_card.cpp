@@ -39,7 +39,7 @@ bool KARTOTEKAJPK(App& app, std::string_view indeks) {
     Status s = JpkSide::open(app.dataDir.empty() ? "." : app.dataDir, &side);
     if (s.ok()) s = side->find(idx, &stored);
     if (!s.ok()) {
-        ALERT(scr, "Dane JPK niedostepne;" + s.message());
+        app.ui.alert("Dane JPK niedostepne;" + s.message());
         return false;
     }
     const JpkData d = stored.value_or(JpkData{});
@@ -79,7 +79,7 @@ bool KARTOTEKAJPK(App& app, std::string_view indeks) {
     JpkData out{rtrim(kst), rtrim(nabycie), rtrim(dokPrz), wnip == "T", rtrim(wykresl), rtrim(dokWyk)};
     if (stored && *stored == out) return false;
     if (Status w = side->save(idx, out); !w.ok()) {
-        ALERT(scr, std::string(forms::kNotSaved) + w.message());
+        app.ui.alert(std::string(forms::kNotSaved) + w.message());
         return false;
     }
     return true;

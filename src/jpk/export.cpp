@@ -68,8 +68,7 @@ std::string leftPad(const std::string& s, size_t width) {
 std::string defaultFileName(int year) { return "JPK/JPK_ST_" + std::to_string(year) + ".xml"; }
 
 bool parseVariant(std::string_view text, Variant* out) {
-    std::string t;
-    for (char c : text) t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string t = lowerAscii(text);
     if (t == "kr") *out = Variant::Kr;
     else if (t == "pkpir") *out = Variant::Pkpir;
     else if (t == "ewp") *out = Variant::Ewp;

@@ -79,29 +79,9 @@ int syncDirOf(const std::string& path) {
     return e == EINVAL ? 0 : e;
 }
 
-Status replaceFile(const std::string& path, std::string_view data) {
-    auto fail = [&](const char* what, int e) {
-        if (e == ENOSPC || e == EDQUOT) return Status::NoSpace(path + ": disk full");
-        return Status::Io(path + ": " + what + ": " + std::strerror(e));
-    };
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot create", errno);
-    Status st;
-    if (int e = fileIo().pwriteAll(fd, data.data(), data.size(), 0)) st = fail("write failed", e);
-    if (st) {
-        if (int e = fileIo().fsync(fd)) st = fail("sync failed", e);
-    }
-    if (::close(fd) != 0 && st) st = fail("write failed", errno);
-    if (st) {
-        if (int e = fileIo().rename(tmp, path)) st = fail("cannot rename", e);
-    }
-    if (!st) {
-        ::unlink(tmp.c_str());
-        return st;
-    }
-    if (int e = syncDirOf(path)) return fail("sync failed", e);
-    return st;
+Status fileError(const std::string& path, std::string_view what, int err) {
+    if (err == ENOSPC || err == EDQUOT) return Status::NoSpace(path + ": disk full");
+    return Status::Io(path + ": " + std::string(what) + ": " + std::strerror(err));
 }
 
 // ---------------------------------------------------------------- failing

@@ -51,11 +51,9 @@ void setFileIo(FileIo* io);
 // it survives a crash.  0 or errno.
 int syncDirOf(const std::string& path);
 
-// Every replacement of a whole file goes through here: the bytes are written
-// to a temporary file beside `path`, synced, renamed over `path`, and the
-// directory is synced; a failure removes the temporary file and leaves
-// `path` as it was.  Disk full is NoSpace, other failures Io, naming `path`.
-Status replaceFile(const std::string& path, std::string_view data);
+// The status of a failed file call (`err` is its errno): a full disk (or
+// quota) is NoSpace "path: disk full", anything else Io "path: what: reason".
+Status fileError(const std::string& path, std::string_view what, int err);
 
 // A platform for tests: passes every call to the POSIX one, counts the calls
 // of the kinds it watches, and makes the Nth of them (1-based) fail with

@@ -1,5 +1,6 @@
 #include "platform/fdio.h"
 #include "platform/fs.h"
+#include "platform/outfile.h"
 #include "base/text.h"
 
 #include <dirent.h>
@@ -167,18 +168,12 @@ Status copy(std::string_view from, std::string_view to) {
     std::string src = find(from);
     if (src.empty()) return Status::NotFound(normalize(from) + ": no such file");
     std::string dst = resolve(to);
-    std::string tmp = dst + ".tmp~";
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return Status::Io(src + ": " + errnoText(errno));
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        int err = errno;
-        ::close(in);
-        return Status::Io(tmp + ": " + errnoText(err));
-    }
+    OutFile out;
+    Status st = out.open(dst);
     std::vector<char> buf(1 << 16);
-    Status st;
-    for (;;) {
+    while (st.ok()) {
         ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -186,16 +181,12 @@ Status copy(std::string_view from, std::string_view to) {
             break;
         }
         if (n == 0) break;
-        if (int err = writeFully(out, buf.data(), size_t(n)); err != 0) {
-            st = err == ENOSPC ? Status::NoSpace(dst + ": disk full") : Status::Io(dst + ": " + errnoText(err));
-            break;
-        }
+        out.write(std::string_view(buf.data(), size_t(n)));
+        st = out.status();
     }
-    if (st.ok() && ::fsync(out) != 0) st = Status::Io(dst + ": " + errnoText(errno));
-    if (::close(out) != 0 && st.ok()) st = Status::Io(dst + ": " + errnoText(errno));
     ::close(in);
-    if (st.ok() && ::rename(tmp.c_str(), dst.c_str()) != 0) st = Status::Io(dst + ": " + errnoText(errno));
-    if (!st.ok()) ::unlink(tmp.c_str());
+    if (st.ok()) return out.commit();
+    out.abandon();
     return st;
 }
 

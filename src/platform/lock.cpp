@@ -210,8 +210,7 @@ Status LockedFile::write(uint64_t offset, const void* src, size_t length) {
 }
 
 Status LockedFile::writeError(int e) const {
-    if (e == ENOSPC || e == EDQUOT) return Status::NoSpace(path_ + ": disk full");
-    return Status::Io(path_ + ": write failed: " + std::strerror(e));
+    return fileError(path_, "write failed", e);
 }
 
 Status LockedFile::sync() {
@@ -331,8 +330,7 @@ Status LockedFile::grow(uint64_t need) {
     cap = (cap + 0xFFFF) & ~uint64_t(0xFFFF);
     int r = fileIo().reserve(fd_, capacity_, cap - capacity_);
     if (r != 0) {
-        if (r == ENOSPC || r == EDQUOT) return Status::NoSpace(path_ + ": disk full");
-        return Status::Io(path_ + ": cannot grow the file: " + std::strerror(r));
+        return fileError(path_, "cannot grow the file", r);
     }
     void* p = mremap(map_, capacity_, cap, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) return Status::Io(path_ + ": cannot grow the mapping: " + std::strerror(errno));

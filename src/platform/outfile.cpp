@@ -1,25 +1,18 @@
 #include "platform/outfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/fileio.h"
 
 namespace st {
 
 namespace {
 
-Status ioError(const std::string& path, int err) {
-    if (err == ENOSPC) return Status::NoSpace(path + ": disk full");
-    return Status::Io(path + ": " + std::strerror(err));
-}
-
-std::string directoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+constexpr size_t kBuffer = 1 << 16;
 
 }  // namespace
 
@@ -29,56 +22,77 @@ Status OutFile::open(const std::string& path) {
     abandon();
     path_ = path;
     err_ = Status::Ok();
+    written_ = 0;
+    buf_.clear();
     tmp_ = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err_ = ioError(path, errno);
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        err_ = fileError(path, "cannot create", errno);
         tmp_.clear();
         return err_;
     }
-    f_ = ::fdopen(fd, "wb");
-    if (!f_) {
-        err_ = ioError(path, errno);
-        ::close(fd);
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
-        return err_;
-    }
-    std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat sb;
+    if (::stat(path.c_str(), &sb) == 0) (void)::fchmod(fd_, sb.st_mode & 07777);  // best effort: the bytes matter
+    buf_.reserve(kBuffer);
     return err_;
 }
 
+void OutFile::drain() {
+    if (buf_.empty() || !err_.ok()) return;
+    if (int e = fileIo().pwriteAll(fd_, buf_.data(), buf_.size(), written_))
+        err_ = fileError(path_, "write failed", e);
+    written_ += buf_.size();
+    buf_.clear();
+}
+
 void OutFile::write(std::string_view bytes) {
-    if (!f_ || !err_.ok() || bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) err_ = ioError(path_, errno);
+    if (fd_ < 0 || !err_.ok() || bytes.empty()) return;
+    if (buf_.size() + bytes.size() > kBuffer) drain();
+    if (bytes.size() >= kBuffer) {
+        if (!err_.ok()) return;
+        if (int e = fileIo().pwriteAll(fd_, bytes.data(), bytes.size(), written_))
+            err_ = fileError(path_, "write failed", e);
+        written_ += bytes.size();
+        return;
+    }
+    buf_.append(bytes);
 }
 
 Status OutFile::commit() {
-    if (!f_) return err_.ok() ? Status::Invalid(path_ + ": not open") : err_;
-    if (err_.ok() && std::fflush(f_) != 0) err_ = ioError(path_, errno);
-    if (err_.ok() && ::fsync(::fileno(f_)) != 0) err_ = ioError(path_, errno);
-    if (std::fclose(f_) != 0 && err_.ok()) err_ = ioError(path_, errno);
-    f_ = nullptr;
-    if (err_.ok() && ::rename(tmp_.c_str(), path_.c_str()) != 0) err_ = ioError(path_, errno);
+    if (fd_ < 0) return err_.ok() ? Status::Invalid(path_ + ": not open") : err_;
+    drain();
+    if (err_.ok()) {
+        if (int e = fileIo().fsync(fd_)) err_ = fileError(path_, "sync failed", e);
+    }
+    if (::close(fd_) != 0 && err_.ok()) err_ = fileError(path_, "write failed", errno);
+    fd_ = -1;
+    if (err_.ok()) {
+        if (int e = fileIo().rename(tmp_, path_)) err_ = fileError(path_, "cannot replace it", e);
+    }
     if (!err_.ok()) {
         ::unlink(tmp_.c_str());
         tmp_.clear();
         return err_;
     }
     tmp_.clear();
-    int dfd = ::open(directoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (int e = syncDirOf(path_)) err_ = fileError(path_, "sync failed", e);
     return err_;
 }
 
 void OutFile::abandon() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     if (!tmp_.empty()) ::unlink(tmp_.c_str());
     tmp_.clear();
+    buf_.clear();
+}
+
+Status replaceFile(const std::string& path, std::string_view data) {
+    OutFile out;
+    if (Status st = out.open(path); !st.ok()) return st;
+    out.write(data);
+    return out.commit();
 }
 
 }  // namespace st

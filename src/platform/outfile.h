@@ -1,13 +1,17 @@
-// Writing a file that replaces another only once it is complete.
+// Writing a file that replaces another only once it is complete: the one
+// way the program replaces a whole file (tables and indexes it creates, the
+// settings file, copies, exports, print files).
 //
 // The bytes go to a temporary file beside the target ("name.tmpNNNN");
-// commit() flushes it to disk, renames it over the target and syncs the
+// commit() syncs it to disk, renames it over the target and syncs the
 // directory.  A writer that is destroyed without commit() (an error on the
 // way, a full disk) removes its temporary file, so the file that was there
 // before is never left half-overwritten.  Writes after the first error are
-// dropped; the first error is what status() and commit() report.
+// dropped; the first error is what status() and commit() report.  The
+// replacement keeps the permissions of the file it replaces.  Every write,
+// sync and rename goes through the file seam (platform/fileio.h).
 #pragma once
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,9 +36,16 @@ public:
     void abandon();
 
 private:
-    std::FILE* f_ = nullptr;
+    void drain();
+
+    int fd_ = -1;
     std::string path_, tmp_;
+    std::string buf_;
+    uint64_t written_ = 0;
     Status err_;
 };
+
+// `data` becomes the file `path` in one step (an OutFile written at once).
+Status replaceFile(const std::string& path, std::string_view data);
 
 }  // namespace st

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "context/app.h"
 #include "context/state.h"
 #include "engine/depreciation.h"
@@ -28,7 +29,7 @@ static_assert(std::size(kYearFieldNames) == static_cast<std::size_t>(YF::Count))
 
 bool sameExpr(std::string a, std::string b) {
     auto low = [](std::string& s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        s = lowerAscii(s);
         s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
     };
     low(a);

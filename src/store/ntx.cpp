@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/fileio.h"
+#include "platform/outfile.h"
 #include "text/bytes.h"
 
 namespace st {
@@ -217,7 +218,7 @@ Status Ntx::writeHeaderWords(uint16_t version, bool pointers) {
     bytes::put16(v, version);
     if (hdrMap_ && hdrWritable_) {
         if (int e = fileIo().mappedStore(file_.fd()))
-            return Status::Io(path_ + ": write failed: " + std::strerror(e));
+            return fileError(path_, "write failed", e);
         if (pointers) {
             std::atomic_thread_fence(std::memory_order_release);  // after the pages
             if (!copyFromMapping(hdrMap_ + kRoot, rf, 8)) return fail(Status::Io(path_ + ": index file cut short"));

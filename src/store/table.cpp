@@ -28,18 +28,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fileio.h"
 #include "text/bytes.h"
 
 namespace st {
-
-namespace {
-
-Status ioError(const std::string& path, const char* what, int e) {
-    if (e == ENOSPC) return Status::NoSpace(path + ": disk full");
-    return Status::Io(path + ": " + what + ": " + std::strerror(e));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- opening
 
@@ -57,7 +49,7 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
     if (!st) return st.busy() ? Status::Busy(path + ": table in use by another user") : st;
 
     struct stat sb;
-    if (fstat(m->file.fd(), &sb) != 0) return ioError(path, "stat failed", errno);
+    if (fstat(m->file.fd(), &sb) != 0) return fileError(path, "stat failed", errno);
     uint64_t size = uint64_t(sb.st_size);
     std::vector<uint8_t> head(4096);
     size_t got;

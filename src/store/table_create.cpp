@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/fileio.h"
+#include "platform/outfile.h"
 #include "text/bytes.h"
 
 namespace st {

@@ -2,6 +2,7 @@
 #include "base/text.h"
 #include "platform/fdio.h"
 #include "platform/fs.h"
+#include "platform/outfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -348,36 +349,9 @@ std::string TIniFile::render() const {
 }
 
 Status TIniFile::UpdateFile() const {
-    const std::string text = render();
-    std::string tmpl = fileName_ + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return Status::Io(fileName_ + ": cannot write a new copy beside it (" + errnoText(errno) + ")");
-    const std::string& tmp = tmpl;
-
-    // Keep the old file's permissions; a new file gets the usual ones.
-    struct stat sb;
-    mode_t mode;
-    if (::stat(fileName_.c_str(), &sb) == 0) {
-        mode = sb.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-
-    Status st;
-    if (int err = writeFully(fd, text.data(), text.size()); err != 0)
-        st = err == ENOSPC ? Status::NoSpace(fileName_ + ": disk full, the file was left as it was")
-                           : Status::Io(fileName_ + ": write error (" + errnoText(err) + "), the file was left as it was");
-    if (st.ok() && ::fsync(fd) != 0)
-        st = Status::Io(fileName_ + ": write error (" + errnoText(errno) + "), the file was left as it was");
-    if (::close(fd) != 0 && st.ok())
-        st = Status::Io(fileName_ + ": write error (" + errnoText(errno) + "), the file was left as it was");
-    if (st.ok() && ::rename(tmp.c_str(), fileName_.c_str()) != 0)
-        st = Status::Io(fileName_ + ": cannot replace it (" + errnoText(errno) + ")");
-    if (!st.ok()) ::unlink(tmp.c_str());
-    return st;
+    Status st = replaceFile(fileName_, render());
+    if (st.ok()) return st;
+    return Status(st.code(), st.message() + ", the file was left as it was");
 }
 
 }  // namespace st

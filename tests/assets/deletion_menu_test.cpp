@@ -48,19 +48,24 @@ TEST_F(DeletionMenuTest, EscLeavesEverythingAsItWas) {
 TEST_F(DeletionMenuTest, LiquidationAskedDatedAndRestored) {
     menu({'2'});  // restoring an active asset does nothing, asks nothing
     EXPECT_EQ(st()->str("U"), " ");
-    menu({'1', 'N'});  // "Zlikwidowac A1       ?" answered no
+    ui_.answers = {false};
+    menu({'1'});  // "Zlikwidowac A1       ?" answered no
+    EXPECT_TRUE(ui_.saw("ask:Zlikwidowac A1       ?"));
     EXPECT_EQ(st()->str("U"), " ");
-    menu({'1', 'T', key::Esc});  // Esc at the date
+    ui_.answers = {true};
+    menu({'1', key::Esc});  // Esc at the date
     EXPECT_EQ(st()->str("U"), " ");
     EXPECT_TRUE(st()->date("DATA_LT").empty());
 
-    menu({'1', 'T', key::CtrlY, key::Enter, key::Esc});  // an empty date is not taken
+    ui_.answers = {true};
+    menu({'1', key::CtrlY, key::Enter, key::Esc});  // an empty date is not taken
     EXPECT_EQ(st()->str("U"), " ");
     EXPECT_EQ(st()->trimmed("INDEKS"), "A1");
 }
 
 TEST_F(DeletionMenuTest, LiquidationAndRestoration) {
-    keys({'1', 'T'});
+    ui_.answers = {true};
+    keys({'1'});
     type("01022020");
     keys({key::Enter});
     KASUJ_MENU(*app_, {});
@@ -70,14 +75,17 @@ TEST_F(DeletionMenuTest, LiquidationAndRestoration) {
     ASSERT_TRUE(year(area::ROK, "A1", "2020"));
     EXPECT_TRUE(rok()->num("WI_BZ").isZero());
     EXPECT_EQ(rok()->num("WI_ZM"), Decimal::of("1200"));
-    menu({'2', 'T'});
+    ui_.answers = {true};
+    menu({'2'});
+    EXPECT_TRUE(ui_.saw("ask:Przywrocic A1       ?"));
     EXPECT_EQ(st()->str("U"), " ");
     EXPECT_TRUE(st()->date("DATA_LT").empty());
 }
 
 TEST_F(DeletionMenuTest, DeletingOneAssetNeedsThePassword) {
     const std::string before = bytes("st.dbf") + bytes("st_rok.dbf");
-    keys({'3', 'T'});
+    ui_.answers = {true};
+    keys({'3'});
     type("lis");
     keys({key::Enter});
     type("kot");
@@ -86,10 +94,13 @@ TEST_F(DeletionMenuTest, DeletingOneAssetNeedsThePassword) {
     EXPECT_EQ(bytes("st.dbf") + bytes("st_rok.dbf"), before);
     EXPECT_EQ(term_.beeps(), 1);
 
-    menu({'3', 'N'});
+    ui_.answers = {false};
+    menu({'3'});
+    EXPECT_TRUE(ui_.saw("ask:Skasowac ?"));
     EXPECT_EQ(st()->trimmed("INDEKS"), "A1");
 
-    keys({'3', 'T'});
+    ui_.answers = {true};
+    keys({'3'});
     type("kret");
     keys({key::Enter});
     KASUJ_MENU(*app_, {});
@@ -105,7 +116,8 @@ TEST_F(DeletionMenuTest, ABusyRecordIsNamedAndNothingIsDeleted) {
     for (other->goTop(); !other->eof(); other->skip(1))
         if (other->trimmed("INDEKS") == "A1" && other->str("ROK") == "2020") break;
     ASSERT_TRUE(other->lockRecord());
-    keys({'3', 'T'});
+    ui_.answers = {true};
+    keys({'3'});
     type("KRET");
     keys({key::Enter});
     KASUJ_MENU(*app_, {});

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/tables.h"
 
 namespace st::testkit {
@@ -82,7 +84,9 @@ TEST_F(FsTest, FailedCopyLeavesTheTargetAlone) {
     // temporary file left behind.
     EXPECT_FALSE(fs::copy("adir", "target").ok());
     EXPECT_EQ(readFile("target"), "keep me");
-    EXPECT_FALSE(std::filesystem::exists("target.tmp~"));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.path().filename() != "adir";
+    EXPECT_EQ(entries, 1) << "only the target; no temporary file is left behind";
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(TworzPdf, EscpGolden) {
     std::string path;
     ASSERT_TRUE(TWORZ_PDF(ui, {"rob\\wydruk01.prn", "", "EPSON", 1, kCreated}, &path).ok());
     EXPECT_EQ(path, "pdf/wydruk01.pdf");
-    const std::string golden = std::string(ST_SOURCE_DIR) + "/tests/pdf/golden/small_escp.pdf";
+    const std::string golden = std::string(ST_SOURCE_DIR) + "/tests/print/golden/small_escp.pdf";
     if (std::getenv("ST_UPDATE_GOLDEN")) writeFile(golden, readFile(path));
     EXPECT_EQ(readFile(path), readFile(golden));
 }
@@ -201,7 +201,7 @@ TEST(StPdfCommand, ExportsAnyFileAndSaysWhere) {
     // Station 11 without a company file: its own conversion copy.
     EXPECT_TRUE(sfs::exists("rob/pdf11.txt"));
     EXPECT_EQ(readFile("pdf/wydruk01.pdf"),
-              readFile(std::string(ST_SOURCE_DIR) + "/tests/pdf/golden/small_escp.pdf"));
+              readFile(std::string(ST_SOURCE_DIR) + "/tests/print/golden/small_escp.pdf"));
 
     r = pdftest::run(env + st + " pdf rob/wydruk01.prn Faktura");
     EXPECT_EQ(r.status, 0) << r.out;

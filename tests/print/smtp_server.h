@@ -26,7 +26,7 @@ public:
     bool start(const std::string& dir) {
         dir_ = dir;
         std::filesystem::create_directories(dir_);
-        const std::string script = std::string(ST_SOURCE_DIR) + "/tests/pdf/smtp_server.py";
+        const std::string script = std::string(ST_SOURCE_DIR) + "/tests/print/smtp_server.py";
         pid_ = ::fork();
         if (pid_ == 0) {
             // Debian's own interpreter, which has the packaged aiosmtpd.

@@ -63,7 +63,7 @@ std::vector<std::string> shown(const std::string& content) {
 
 // Compares with the golden file; ST_UPDATE_GOLDEN=1 writes it instead.
 void expectGolden(const std::string& bytes, const std::string& name) {
-    const std::string path = std::string(ST_SOURCE_DIR) + "/tests/pdf/golden/" + name;
+    const std::string path = std::string(ST_SOURCE_DIR) + "/tests/print/golden/" + name;
     if (std::getenv("ST_UPDATE_GOLDEN")) writeFile(path, bytes);
     const std::string golden = readFile(path);
     ASSERT_FALSE(golden.empty()) << path;
