@@ -103,16 +103,20 @@ void readField(const Table& t, int pos, Date& v) { v = t.dateAt(pos); }
 
 // Whether storing `v` changes the field's value; Invalid when it does and
 // `v` does not fit the field.
-Status changes(const Table& t, const FieldDef&, int pos, const std::string& v, bool* out) {
+Status changes(const Table& t, const FieldDef&, int pos, const std::string& v, bool every, bool* out) {
+    if (every) {
+        *out = true;
+        return Status::Ok();
+    }
     const std::string_view stored = t.raw(pos);
     const size_t n = v.size() < stored.size() ? v.size() : stored.size();
     *out = stored.compare(0, n, std::string_view(v).substr(0, n)) != 0 || !blank(stored.substr(n));
     return Status::Ok();
 }
 
-Status changes(const Table& t, const FieldDef& f, int pos, const Decimal& v, bool* out) {
+Status changes(const Table& t, const FieldDef& f, int pos, const Decimal& v, bool every, bool* out) {
     const std::string_view stored = t.raw(pos);
-    if (!blank(stored)) {
+    if (!every && !blank(stored)) {
         // The same value in another spelling stays; so does a text that is
         // not a number (read as 0) unless another value is set.
         const std::optional<Decimal> was = Decimal::parse(stored);
@@ -129,10 +133,10 @@ Status changes(const Table& t, const FieldDef& f, int pos, const Decimal& v, boo
     return Status::Ok();
 }
 
-Status changes(const Table& t, const FieldDef&, int pos, const Date& v, bool* out) {
+Status changes(const Table& t, const FieldDef&, int pos, const Date& v, bool every, bool* out) {
     // A text that is not a date reads as the empty date: it stays unless a
     // date is set.
-    *out = Date::fromDtos(t.raw(pos)) != v;
+    *out = every || Date::fromDtos(t.raw(pos)) != v;
     return Status::Ok();
 }
 
@@ -167,9 +171,11 @@ void readInto(R& r, const Table& t, const FieldLayout<R>& l) {
         r);
 }
 
-// Checks every field and lists the positions whose text changes (by slot).
+// Checks every field and marks the slots whose value changes.  With
+// `everyField` every field the table has counts as changed (what a store into
+// a blank record would write), whatever the current record holds.
 template <class R>
-Status plan(const R& r, const Table& t, const FieldLayout<R>& l, std::vector<bool>* write) {
+Status plan(const R& r, const Table& t, const FieldLayout<R>& l, bool everyField, std::vector<bool>* write) {
     Status result;
     size_t k = 0;
     write->assign(l.slots.size(), false);
@@ -185,7 +191,7 @@ Status plan(const R& r, const Table& t, const FieldLayout<R>& l, std::vector<boo
             }
             if (s.pos < 0) return;
             bool differs = false;
-            result = changes(t, t.fields()[size_t(s.pos)], s.pos, member, &differs);
+            result = changes(t, t.fields()[size_t(s.pos)], s.pos, member, everyField, &differs);
             (*write)[k - 1] = differs;
         },
         r);
@@ -195,7 +201,7 @@ Status plan(const R& r, const Table& t, const FieldLayout<R>& l, std::vector<boo
 template <class R>
 Status storeRecord(const R& r, Table& t, const FieldLayout<R>& l) {
     std::vector<bool> write;
-    Status s = plan(r, t, l, &write);
+    Status s = plan(r, t, l, false, &write);
     if (!s) return s;
     // Checked: from here a put can only be refused as a whole (the record is
     // not writable), which the first one tells before anything is written.
@@ -239,7 +245,7 @@ Status AssetRecord::store(Table& t, const Layout& l) const { return storeRecord(
 
 Status AssetRecord::check(const Table& t, const Layout& l) const {
     std::vector<bool> write;
-    return plan(*this, t, l, &write);
+    return plan(*this, t, l, true, &write);
 }
 
 std::vector<const char*> AssetRecord::changedFields(const AssetRecord& a, const AssetRecord& b) {
@@ -262,7 +268,7 @@ Status YearRecord::store(Table& t, const Layout& l) const { return storeRecord(*
 
 Status YearRecord::check(const Table& t, const Layout& l) const {
     std::vector<bool> write;
-    return plan(*this, t, l, &write);
+    return plan(*this, t, l, true, &write);
 }
 
 std::vector<const char*> YearRecord::changedFields(const YearRecord& a, const YearRecord& b) {

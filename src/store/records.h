@@ -91,7 +91,9 @@ struct AssetRecord {
     // Writes the record into the current record of `t` (see above).
     Status store(Table& t, const Layout& l) const;
     Status store(Table& t) const { return store(t, layout(t)); }
-    // What store() would refuse, without writing anything.
+    // What a store() into a blank record of `t` would refuse (a number that
+    // does not fit, a value for a field of another type), without writing
+    // anything: a new record is checked before it is appended.
     Status check(const Table& t, const Layout& l) const;
 
     // The names of the fields whose values differ, in field order.
