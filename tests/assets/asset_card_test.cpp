@@ -4,6 +4,7 @@
 
 #include "engine/index_change.h"
 #include "assets/forms_fixture.h"
+#include "store/layouts.h"
 
 namespace st::formstest {
 namespace {
@@ -320,6 +321,28 @@ TEST_F(AssetCardTest, RateFieldShowsTheFirstYearsRateOrTheBookRate) {
     onAsset("R1");
     EXPECT_EQ(st()->num("AMO"), Decimal::fromInt(10));
     EXPECT_EQ(st()->num("AMO_P"), Decimal::fromInt(25));
+}
+
+// A table written by another program of the suite with a field of its own:
+// the card's save writes its fields and leaves that one, and the trailing
+// X_X, as they were.
+TEST_F(AssetCardTest, ASaveLeavesTheFieldsTheCardDoesNotKnow) {
+    Descriptor d;
+    ASSERT_TRUE(parseDescriptor(stDescriptor("st", false, false), &d).ok());
+    d.fields.insert(d.fields.begin() + 3, FieldDef{"OBCE", 'C', 10, 0});
+    ASSERT_TRUE(Table::create((dir_ / "st.dbf").string(), d.fields).ok());
+    openTables();
+    ASSERT_TRUE(st()->hasField("OBCE"));  // no upgrade for an extra field
+    addAsset({{"INDEKS", "M1"}, {"DATA", "20200110"}, {"DATA_PZ", "20200110"}, {"NAZWA", "Biurko"},
+              {"CENA", "100"}, {"PODSTAWA", "100"}, {"AMO", "20"}, {"OBCE", "cudze"}, {"X_X", "z"}});
+    type("01022020");  // the purchase date, the first field in edit mode
+    keys({key::Enter, key::PgDn});
+    ASSERT_TRUE(KARTOTEKAST(*app_, 2));
+    onAsset("M1");
+    EXPECT_EQ(st()->date("DATA_PZ"), Date::of(2020, 2, 1));
+    EXPECT_EQ(st()->str("OBCE"), "cudze     ");
+    EXPECT_EQ(st()->str("X_X"), "z");
+    EXPECT_EQ(st()->trimmed("NAZWA"), "Biurko");
 }
 
 TEST_F(AssetCardTest, EscWritesNothing) {
