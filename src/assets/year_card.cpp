@@ -113,7 +113,7 @@ void cardInto(const ProgramState& s, const Table& rok, YearRecord& r) {
     r.UM_ZM_NRD = y.M_UM_ZM_NRD;
     r.UM_RO = t.umRo;
     r.UM_BZ = t.umBz;
-    r.UM = y.M_UM;
+    r.months = y.M_UM;
     r.BLOKADA = storedLock(y.M_BLOKADA, s.AMOR_KP);
 }
 
@@ -267,7 +267,7 @@ bool CZYT_ROK(App& app, const YearRecord& r, const Table& rok) {
     y.M_UM_ZM_NRD = forms::fit(r.UM_ZM_NRD, 12);
     y.M_UM_RO = r.UM_RO;
     y.M_UM_BZ = r.UM_BZ;
-    y.M_UM = r.UM;
+    y.M_UM = r.months;
     y.M_BLOKADA = r.locked() ? (s.AMOR_KP == "K" ? "BK" : "BP") : " ";
     return true;
 }

@@ -83,7 +83,7 @@ void eachField(F&& f, R&... r) requires(std::is_same_v<std::remove_const_t<R>, Y
     f("UM_ZM_NRD", r.UM_ZM_NRD...);
     f("UM_RO", r.UM_RO...);
     f("UM_BZ", r.UM_BZ...);
-    for (size_t m = 0; m < 12; ++m) f(kMonthFields[m], r.UM[m]...);
+    for (size_t m = 0; m < 12; ++m) f(kMonthFields[m], r.months[m]...);
     f("BLOKADA", r.BLOKADA...);
 }
 

@@ -126,11 +126,11 @@ struct YearRecord {
     Date UM_ZM_DATA;
     std::string UM_ZM_NRD;
     Decimal UM_RO, UM_BZ;
-    std::array<Decimal, 12> UM{};  // UM_01 .. UM_12 (index 0 = January)
-    std::string BLOKADA;           // "B": the months are fixed by hand
+    std::array<Decimal, 12> months{};  // UM_01 .. UM_12 (index 0 = January)
+    std::string BLOKADA;               // "B": the months are fixed by hand
 
-    Decimal& month(int m) { return UM[size_t(m - 1)]; }  // m = 1 .. 12
-    const Decimal& month(int m) const { return UM[size_t(m - 1)]; }
+    Decimal& month(int m) { return months[size_t(m - 1)]; }  // m = 1 .. 12
+    const Decimal& month(int m) const { return months[size_t(m - 1)]; }
     bool locked() const { return BLOKADA == "B"; }
 
     using Layout = FieldLayout<YearRecord>;
