@@ -158,7 +158,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
     r.WI_ZM_DATA = Date::fromDtos(r.rawZmData);
     r.rawUmZmData.assign(t.raw(l.umZmData));
     r.UM_ZM_DATA = Date::fromDtos(r.rawUmZmData);
-    r.locked = l.blokada && t.raw(l.blokadaPos) == "B";
+    if (l.blokada) r.BLOKADA.assign(t.raw(l.blokadaPos));
     if (l.xxXx) r.XX_XX = r.rawNote = std::string(t.raw(l.xxXxPos));
     return r;
 }
@@ -186,7 +186,7 @@ Decimal& YearRow::at(int id) {
     case F_UM_ZM: return UM_ZM;
     case F_UM_RO: return UM_RO;
     case F_UM_BZ: return UM_BZ;
-    default: return UM[size_t(id - F_UM_01 + 1)];
+    default: return month(id - F_UM_01 + 1);
     }
 }
 
@@ -243,7 +243,7 @@ void YearRow::write(Table& t, const YearLayout& l) {
 
 Decimal YearRow::monthSum() const {
     Decimal s;
-    for (int m = 1; m <= 12; ++m) s += UM[size_t(m)];
+    for (const Decimal& m : months) s += m;
     return s;
 }
 
@@ -450,7 +450,7 @@ void computeYear(YearJob& job, YearRow& r) {
         job.przelicz = true;
         Decimal annual = annualAmount(job.side, degressive, job.acq, rate, a.cena, base, r);
         Decimal monthly = rate == kHundred ? annual : ROUND(annual / Decimal::fromInt(12), 2);
-        if (!r.locked)
+        if (!r.locked())
             for (int m = firstMonth; m <= 12; ++m) r.set(monthId(m), kZero);
         Decimal umRo;
         for (int m = firstMonth; m <= 12; ++m) {
@@ -467,8 +467,8 @@ void computeYear(YearJob& job, YearRow& r) {
             if (before + monthly > r.WI_BZ) monthly = r.WI_BZ - before;
             if (monthly < kZero) monthly = kZero;
             if (!a.monthCounts(job.year, m)) continue;
-            if (!r.locked) r.set(monthId(m), monthly);
-            umRo += r.UM[size_t(m)];
+            if (!r.locked()) r.set(monthId(m), monthly);
+            umRo += r.month(m);
             if (book && change > kZero && lay.xxXx && blank(r.XX_XX)) r.assignNote(increaseNote(m, change));
         }
         job.annual = annual;
@@ -482,10 +482,10 @@ void computeYear(YearJob& job, YearRow& r) {
 
     // December correction of rounding, also in a locked year.
     const Decimal diff = job.annual - r.UM_RO;
-    const Decimal dec = r.UM[12];
+    const Decimal dec = r.month(12);
     const bool correct = dec < kZero ||
                          (job.year >= 2011 && diff != kZero && job.balance > kZero && dec > kZero &&
-                          dec + diff >= kZero && r.UM[1] > kZero &&
+                          dec + diff >= kZero && r.month(1) > kZero &&
                           r.WI_ZW + r.WI_ZW2 + r.WI_ZM + r.UM_ZW + r.UM_ZM == kZero);
     if (correct) {
         r.set(F_UM_12, dec + diff);
