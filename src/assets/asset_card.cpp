@@ -196,36 +196,47 @@ void loadEarliestYear(App& app) {
     app.state.asset.M_INDEKS = forms::fit(asset.INDEKS, app.state.asset.M_INDEKS.size());
 }
 
+// The asset buffers and the fields of `st` they stand for, one pair each:
+// f(buffer, field).  The card edits all but the totals.
+template <class Buffers, class Record, class F>
+void bufferPairs(Buffers& a, Record& r, bool withTotals, F&& f) {
+    f(a.M_INDEKS, r.INDEKS);
+    f(a.M_GRUPA, r.GRUPA);
+    f(a.M_DZIAL, r.DZIAL);
+    f(a.M_DATA, r.DATA);
+    f(a.M_DATA_PZ, r.DATA_PZ);
+    f(a.M_DATA_OD, r.DATA_OD);
+    f(a.M_RD_NRD, r.RD_NRD);
+    f(a.M_NAZWA, r.NAZWA);
+    f(a.M_CENA, r.CENA);
+    f(a.M_METODA, r.METODA);
+    f(a.M_AMO, r.AMO);
+    f(a.M_PODSTAWA, r.PODSTAWA);
+    f(a.M_METODA_P, r.METODA_P);
+    f(a.M_AMO_P, r.AMO_P);
+    f(a.M_PODSTA_P, r.PODSTAWA_P);
+    f(a.M_UWAGI1, r.UWAGI1);
+    f(a.M_UWAGI2, r.UWAGI2);
+    f(a.M_UWAGI3, r.UWAGI3);
+    f(a.M_WN_000, r.WN_000);
+    f(a.M_MA_000, r.MA_000);
+    f(a.M_WN_400P, r.WN_400_P);
+    f(a.M_WN_400, r.WN_400);
+    f(a.M_WN_5_1, r.WN_5_1);
+    f(a.M_WN_5_2, r.WN_5_2);
+    f(a.M_WN_5_3, r.WN_5_3);
+    f(a.M_WN_1PP, r.WN_1PP);
+    f(a.M_WN_2PP, r.WN_2PP);
+    f(a.M_WN_3PP, r.WN_3PP);
+    if (!withTotals) return;
+    f(a.M_WART_IN, r.WARTOSC_IN);
+    f(a.M_WART_KS, r.WARTOSC_KS);
+    f(a.M_WART_UM, r.WARTOSC_UM);
+}
+
 // The fields the card edits, from the asset buffers into a record.
 void cardInto(const AssetBuffers& a, AssetRecord& r) {
-    r.INDEKS = a.M_INDEKS;
-    r.GRUPA = a.M_GRUPA;
-    r.DZIAL = a.M_DZIAL;
-    r.DATA = a.M_DATA;
-    r.DATA_PZ = a.M_DATA_PZ;
-    r.DATA_OD = a.M_DATA_OD;
-    r.RD_NRD = a.M_RD_NRD;
-    r.NAZWA = a.M_NAZWA;
-    r.CENA = a.M_CENA;
-    r.METODA = a.M_METODA;
-    r.AMO = a.M_AMO;
-    r.PODSTAWA = a.M_PODSTAWA;
-    r.METODA_P = a.M_METODA_P;
-    r.AMO_P = a.M_AMO_P;
-    r.PODSTAWA_P = a.M_PODSTA_P;
-    r.UWAGI1 = a.M_UWAGI1;
-    r.UWAGI2 = a.M_UWAGI2;
-    r.UWAGI3 = a.M_UWAGI3;
-    r.WN_000 = a.M_WN_000;
-    r.MA_000 = a.M_MA_000;
-    r.WN_400_P = a.M_WN_400P;
-    r.WN_400 = a.M_WN_400;
-    r.WN_5_1 = a.M_WN_5_1;
-    r.WN_5_2 = a.M_WN_5_2;
-    r.WN_5_3 = a.M_WN_5_3;
-    r.WN_1PP = a.M_WN_1PP;
-    r.WN_2PP = a.M_WN_2PP;
-    r.WN_3PP = a.M_WN_3PP;
+    bufferPairs(a, r, false, [](const auto& buffer, auto& field) { field = buffer; });
 }
 
 // The fields the card edits: what the lost-update check compares.
@@ -246,45 +257,12 @@ std::vector<const char*> changedCardFields(const AssetRecord& was, const AssetRe
 // The buffers as a record: the card's fields and the totals it shows.
 AssetRecord recordOf(const AssetBuffers& a) {
     AssetRecord r;
-    cardInto(a, r);
-    r.WARTOSC_IN = a.M_WART_IN;
-    r.WARTOSC_KS = a.M_WART_KS;
-    r.WARTOSC_UM = a.M_WART_UM;
+    bufferPairs(a, r, true, [](const auto& buffer, auto& field) { field = buffer; });
     return r;
 }
 
 void toBuffers(const AssetRecord& r, AssetBuffers& a) {
-    a.M_INDEKS = r.INDEKS;
-    a.M_GRUPA = r.GRUPA;
-    a.M_DZIAL = r.DZIAL;
-    a.M_DATA = r.DATA;
-    a.M_DATA_PZ = r.DATA_PZ;
-    a.M_DATA_OD = r.DATA_OD;
-    a.M_RD_NRD = r.RD_NRD;
-    a.M_NAZWA = r.NAZWA;
-    a.M_CENA = r.CENA;
-    a.M_METODA = r.METODA;
-    a.M_AMO = r.AMO;
-    a.M_PODSTAWA = r.PODSTAWA;
-    a.M_METODA_P = r.METODA_P;
-    a.M_AMO_P = r.AMO_P;
-    a.M_PODSTA_P = r.PODSTAWA_P;
-    a.M_WART_IN = r.WARTOSC_IN;
-    a.M_WART_KS = r.WARTOSC_KS;
-    a.M_WART_UM = r.WARTOSC_UM;
-    a.M_UWAGI1 = r.UWAGI1;
-    a.M_UWAGI2 = r.UWAGI2;
-    a.M_UWAGI3 = r.UWAGI3;
-    a.M_WN_000 = r.WN_000;
-    a.M_MA_000 = r.MA_000;
-    a.M_WN_400 = r.WN_400;
-    a.M_WN_400P = r.WN_400_P;
-    a.M_WN_5_1 = r.WN_5_1;
-    a.M_WN_5_2 = r.WN_5_2;
-    a.M_WN_5_3 = r.WN_5_3;
-    a.M_WN_1PP = r.WN_1PP;
-    a.M_WN_2PP = r.WN_2PP;
-    a.M_WN_3PP = r.WN_3PP;
+    bufferPairs(a, r, true, [](auto& buffer, const auto& field) { buffer = field; });
 }
 
 // The depreciation start date the card stores, said when it gives way to

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <string>
+#include <type_traits>
 
 #include "context/app.h"
 #include "context/state.h"
@@ -82,39 +83,51 @@ bool liquidatedBefore(App& app, int year) {
     return !lt.empty() && lt < Date::of(year, 1, 1);
 }
 
+// The year buffers and the fields of the year record they stand for, one
+// pair each: f(buffer, field).  The second increase only where the table has
+// all three of its fields; the closing values, which the card recomputes,
+// only with `withClosing`.
+template <class Buffers, class Record, class F>
+void yearPairs(Buffers& y, Record& r, bool second, bool withClosing, F&& f) {
+    f(y.M_WI_BO, r.WI_BO);
+    f(y.M_WI_ZW, r.WI_ZW);
+    f(y.M_WI_ZW_DATA, r.WI_ZW_DATA);
+    f(y.M_WI_ZW_NRD, r.WI_ZW_NRD);
+    if (second) {
+        f(y.M_WI_ZW2, r.WI_ZW2);
+        f(y.M_WI_ZW2_DAT, r.WI_ZW2_DAT);
+        f(y.M_WI_ZW2_NRD, r.WI_ZW2_NRD);
+    }
+    f(y.M_WI_ZM, r.WI_ZM);
+    f(y.M_WI_ZM_DATA, r.WI_ZM_DATA);
+    f(y.M_WI_ZM_NRD, r.WI_ZM_NRD);
+    f(y.M_UM_BO, r.UM_BO);
+    f(y.M_UM_ZW, r.UM_ZW);
+    f(y.M_UM_ZW_DATA, r.UM_ZW_DATA);
+    f(y.M_UM_ZW_NRD, r.UM_ZW_NRD);
+    f(y.M_UM_ZM, r.UM_ZM);
+    f(y.M_UM_ZM_DATA, r.UM_ZM_DATA);
+    f(y.M_UM_ZM_NRD, r.UM_ZM_NRD);
+    f(y.M_UM, r.months);
+    if (!withClosing) return;
+    f(y.M_WI_BZ, r.WI_BZ);
+    f(y.M_UM_RO, r.UM_RO);
+    f(y.M_UM_BZ, r.UM_BZ);
+}
+
 // The year buffers over the record as it stands: what the card saves.  The
 // closing values are the live totals; the lock is stored for the view it was
 // set in.
 void cardInto(const ProgramState& s, const Table& rok, YearRecord& r) {
-    const YearBuffers& y = s.year;
-    const YearTotals t = yearTotals(y);
+    yearPairs(s.year, r, hasSecondIncrease(rok), false, [](const auto& buffer, auto& field) { field = buffer; });
+    const YearTotals t = yearTotals(s.year);
     r.INDEKS = s.asset.M_INDEKS;
     r.ROK = s.M_ROK;
     r.AMO = s.asset.M_AMO;
-    r.WI_BO = y.M_WI_BO;
-    r.WI_ZW = y.M_WI_ZW;
-    r.WI_ZW_DATA = y.M_WI_ZW_DATA;
-    r.WI_ZW_NRD = y.M_WI_ZW_NRD;
-    if (hasSecondIncrease(rok)) {
-        r.WI_ZW2 = y.M_WI_ZW2;
-        r.WI_ZW2_DAT = y.M_WI_ZW2_DAT;
-        r.WI_ZW2_NRD = y.M_WI_ZW2_NRD;
-    }
-    r.WI_ZM = y.M_WI_ZM;
-    r.WI_ZM_DATA = y.M_WI_ZM_DATA;
-    r.WI_ZM_NRD = y.M_WI_ZM_NRD;
     r.WI_BZ = t.wiBz;
-    r.UM_BO = y.M_UM_BO;
-    r.UM_ZW = y.M_UM_ZW;
-    r.UM_ZW_DATA = y.M_UM_ZW_DATA;
-    r.UM_ZW_NRD = y.M_UM_ZW_NRD;
-    r.UM_ZM = y.M_UM_ZM;
-    r.UM_ZM_DATA = y.M_UM_ZM_DATA;
-    r.UM_ZM_NRD = y.M_UM_ZM_NRD;
     r.UM_RO = t.umRo;
     r.UM_BZ = t.umBz;
-    r.months = y.M_UM;
-    r.BLOKADA = storedLock(y.M_BLOKADA, s.AMOR_KP);
+    r.BLOKADA = storedLock(s.year.M_BLOKADA, s.AMOR_KP);
 }
 
 // The year field's check: 1980 up to the current calendar year.
@@ -245,29 +258,13 @@ bool CZYT_ROK(App& app, const YearRecord& r, const Table& rok) {
             s.asset.M_AMO = s.AMOR_KP == "K" ? asset.AMO : asset.AMO_P;
         }
     }
-    y.M_WI_BO = r.WI_BO;
-    y.M_WI_ZW = r.WI_ZW;
-    y.M_WI_ZW_DATA = r.WI_ZW_DATA;
-    y.M_WI_ZW_NRD = forms::fit(r.WI_ZW_NRD, 12);
-    if (hasSecondIncrease(rok)) {
-        y.M_WI_ZW2 = r.WI_ZW2;
-        y.M_WI_ZW2_DAT = r.WI_ZW2_DAT;
-        y.M_WI_ZW2_NRD = forms::fit(r.WI_ZW2_NRD, 12);
-    }
-    y.M_WI_ZM = r.WI_ZM;
-    y.M_WI_ZM_DATA = r.WI_ZM_DATA;
-    y.M_WI_ZM_NRD = forms::fit(r.WI_ZM_NRD, 12);
-    y.M_WI_BZ = r.WI_BZ;
-    y.M_UM_BO = r.UM_BO;
-    y.M_UM_ZW = r.UM_ZW;
-    y.M_UM_ZW_DATA = r.UM_ZW_DATA;
-    y.M_UM_ZW_NRD = forms::fit(r.UM_ZW_NRD, 12);
-    y.M_UM_ZM = r.UM_ZM;
-    y.M_UM_ZM_DATA = r.UM_ZM_DATA;
-    y.M_UM_ZM_NRD = forms::fit(r.UM_ZM_NRD, 12);
-    y.M_UM_RO = r.UM_RO;
-    y.M_UM_BZ = r.UM_BZ;
-    y.M_UM = r.months;
+    // The document numbers fill the buffers' 12 characters.
+    yearPairs(y, r, hasSecondIncrease(rok), true, [](auto& buffer, const auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            buffer = forms::fit(field, 12);
+        else
+            buffer = field;
+    });
     y.M_BLOKADA = r.locked() ? (s.AMOR_KP == "K" ? "BK" : "BP") : " ";
     return true;
 }
