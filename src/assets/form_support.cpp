@@ -28,7 +28,10 @@ bool refused(App& app, const Status& s) {
 
 std::string fieldValues(const Table& t, const std::vector<const char*>& fields) {
     std::string out;
-    for (const char* f : fields) out += std::string(f) + ": " + rtrim(t.str(f)) + ";";
+    for (const char* f : fields) {
+        const FieldDef* def = t.field(f);
+        out += std::string(f) + ": " + (def && def->type == 'D' ? t.date(f).dmy() : trim(t.str(f))) + ";";
+    }
     return out;
 }
 

@@ -45,9 +45,9 @@ inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
 // stays open with the edits).
 bool refused(App& app, const Status& s);
 
-// "NAME: value;" for each named field of the table's current record (the
-// stored text without its trailing blanks): the fields another station
-// changed, as the lost-update message lists them.
+// "NAME: value;" for each named field of the table's current record (a date
+// as dd.mm.yyyy, any other value without the blanks around it): the fields
+// another station changed, as the lost-update message lists them.
 std::string fieldValues(const Table& t, const std::vector<const char*>& fields);
 
 // "Amortyzacja ksiegowa" or "Amortyzacja podatkowa" by AMOR_KP.
