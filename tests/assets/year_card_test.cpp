@@ -239,6 +239,29 @@ TEST_F(YearCardTest, ATaxTableWithoutTheSecondIncreaseIsShownAndSavedWithoutIt) 
     EXPECT_EQ(rokP()->num("AMO"), Decimal::fromInt(20));
 }
 
+// Opening value and increase each as large as a field holds: their sum, the
+// closing value, does not fit.  Said, and nothing of the year written.
+TEST_F(YearCardTest, AClosingValueTheTableCannotHoldIsSaidAndNothingIsWritten) {
+    computedAsset();
+    state_.M_ROK = "2020";
+    const std::multiset<std::string> before = testkit::tableLines(rok()->path());
+    onAsset("A1");
+    keys({key::Enter});  // the year
+    type("999999999.99");
+    keys({key::Enter});
+    type("999999999.99");
+    keys({key::Enter, key::PgDn});
+    keys({key::Esc});  // the card again with the edits: left
+    ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK));
+    EXPECT_EQ(term_.pending(), 0u);
+    bool said = false;
+    for (const std::string& s : ui_.said)
+        said = said || (s.rfind("alert:Zmiany nie zostały zapisane.;;", 0) == 0 &&
+                        s.find("field WI_BZ: 1999999999.98 does not fit N(12,2)") != std::string::npos);
+    EXPECT_TRUE(said) << ::testing::PrintToString(ui_.said);
+    EXPECT_EQ(testkit::tableLines(rok()->path()), before);
+}
+
 TEST_F(YearCardTest, ClearedMonthsAreRecomputedAfterTheSave) {
     computedAsset();
     state_.M_ROK = "2020";
