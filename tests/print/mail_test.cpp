@@ -63,7 +63,8 @@ class MailSend : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(dir.path().string() + "/smtp")) << "the local SMTP server did not start";
-        pdftest::writeFile("doc.pdf", std::string("%PDF-1.4\n\x00\x01\xff binary \r\n%%EOF\n", 32));
+        static const char kPdf[] = "%PDF-1.4\n\x00\x01\xff binary \r\n%%EOF\n";
+        pdftest::writeFile("doc.pdf", std::string(kPdf, sizeof kPdf - 1));
         msg.from = "ksiegowa@firma.pl";
         msg.to = {"jan@biuro.pl"};
         msg.subject = "Dowod ...";

@@ -3,6 +3,7 @@
 // numbered sub-directories there.
 #pragma once
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,6 +30,9 @@ public:
         const std::string script = std::string(ST_SOURCE_DIR) + "/tests/print/smtp_server.py";
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The server goes with the test process, also when that one dies
+            // without stopping it (a failed assertion that aborts).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             // Debian's own interpreter, which has the packaged aiosmtpd.
             ::execl("/usr/bin/python3", "python3", script.c_str(), dir_.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
