@@ -194,10 +194,15 @@ int main(int argc, char** argv) {
         };
         copy();
         const double catUs = timed(copy);
+        Status sent;
         const double rawUs = timed([&] {
             FileOutput out(dir + "/raw.out");
-            PRNTYPEFILE(big, 0, 0, 999999, out);
+            sent = PRNTYPEFILE(big, 0, 0, 999999, out);
         });
+        if (!sent.ok()) {
+            std::fprintf(stderr, "raw back-end: %s\n", sent.message().c_str());
+            return 1;
+        }
         const double mbs = static_cast<double>(std::filesystem::file_size(big)) / (1 << 20);
         std::printf("  block copy: %.0f MB/s   raw back-end: %.0f MB/s   (raw at %.0f%% of the copy)\n",
                     mbs / (catUs / 1e6), mbs / (rawUs / 1e6), 100.0 * catUs / rawUs);
@@ -208,10 +213,16 @@ int main(int argc, char** argv) {
         const std::string job = dir + "/pages.prn";
         makeFile(job, static_cast<std::uint64_t>(pages) * 61 * 150);
         RenderResult r;
+        Status drawn;
         const double us = timed([&] {
             CairoPdfDevice dev(dir + "/pages.pdf");
-            W32TYPEFILE(job, dev, 0, 0, 999999, CodePage::cp852(), &r);
+            drawn = W32TYPEFILE(job, dev, 0, 0, 999999, CodePage::cp852(), &r);
         });
+        if (!drawn.ok()) {
+            std::fprintf(stderr, "rendering back-end: %s\n", drawn.message().c_str());
+            return 1;
+        }
+
         std::printf("  %d pages, %ld lines in %.2f s: %.0f pages/s; PDF %llu kB; RSS %ld kB\n", r.pages, r.lines,
                     us / 1e6, r.pages / (us / 1e6),
                     static_cast<unsigned long long>(std::filesystem::file_size(dir + "/pages.pdf") >> 10), rssKb());

@@ -26,6 +26,7 @@
 
 #include "app/commands.h"
 #include "platform/clock.h"
+#include "store/field_writer.h"
 #include "store/layouts.h"
 #include "store/table.h"
 
@@ -64,19 +65,23 @@ bool generate(int count) {
         Decimal amoP = Decimal::of(rates[pick(0, 10)]);
         if (pick(0, 19) == 0) amoP = amo;  // about 5% without a separate tax schedule
         const Decimal base = pick(0, 9) == 0 ? ROUND(cena * Decimal::of("0.8"), 2) : cena;
-        t->put("INDEKS", idx);
-        t->put("DATA", data);
-        t->put("DATA_PZ", data);
-        t->put("NAZWA", std::string("SRODEK ") + idx);
-        t->put("CENA", cena);
-        t->put("PODSTAWA", base);
-        t->put("AMO", amo);
-        t->put("METODA", pick(0, 3) == 0 ? "D" : "L");
-        t->put("AMO_P", amoP);
-        t->put("PODSTAWA_P", base);
-        t->put("METODA_P", pick(0, 3) == 0 ? "D" : "L");
-        if (pick(0, 99) == 0) t->put("DATA_OD", Date::of(year, month, 1).addDays(40));
-        t->unlock();
+        FieldWriter w(*t);
+        w.put("INDEKS", idx);
+        w.put("DATA", data);
+        w.put("DATA_PZ", data);
+        w.put("NAZWA", std::string("SRODEK ") + idx);
+        w.put("CENA", cena);
+        w.put("PODSTAWA", base);
+        w.put("AMO", amo);
+        w.put("METODA", pick(0, 3) == 0 ? "D" : "L");
+        w.put("AMO_P", amoP);
+        w.put("PODSTAWA_P", base);
+        w.put("METODA_P", pick(0, 3) == 0 ? "D" : "L");
+        if (pick(0, 99) == 0) w.put("DATA_OD", Date::of(year, month, 1).addDays(40));
+        if (Status u = w.unlock(); !u.ok()) {
+            std::fprintf(stderr, "%s\n", u.message().c_str());
+            return false;
+        }
     }
     t->close();
     return true;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -44,22 +45,27 @@ Decimal plainScan(WorkAreas& areas) {
     Table* st = areas.at(area::ST);
     Table* rok = areas.at(area::ROK);
     const int oSt = st->order(), oRok = rok->order();
-    st->setOrder(0);
-    rok->setOrder(0);
+    Status s = st->setOrder(0);
+    if (s) s = rok->setOrder(0);
     const int fIndeks = st->fieldIndex("INDEKS"), fGrupa = st->fieldIndex("GRUPA"), fData = st->fieldIndex("DATA");
     std::size_t chars = 0;
-    for (st->goTop(); !st->eof(); st->skip(1))
+    for (s = s.ok() ? st->goTop() : s; s.ok() && !st->eof(); s = st->skip(1))
         chars += st->raw(fIndeks).size() + st->raw(fGrupa).size() + (st->dateAt(fData).empty() ? 0 : 1);
     int fields[21];
     const char* names[21] = {"AMO",   "WI_BO", "WI_ZW", "WI_ZM", "WI_BZ", "UM_BO", "UM_ZW", "UM_ZM", "UM_RO",
                              "UM_BZ", "UM_01", "UM_02", "UM_03", "UM_04", "UM_05", "UM_06", "UM_07", "UM_08",
                              "UM_09", "UM_10", "UM_11"};
     for (int i = 0; i < 21; ++i) fields[i] = rok->fieldIndex(names[i]);
-    for (rok->goTop(); !rok->eof(); rok->skip(1))
+    for (s = s.ok() ? rok->goTop() : s; s.ok() && !rok->eof(); s = rok->skip(1))
         for (int f : fields) sum += rok->numAt(f);
-    st->setOrder(oSt);
-    rok->setOrder(oRok);
-    return sum + Decimal::fromInt(static_cast<long long>(chars));
+    if (s) s = st->setOrder(oSt);
+    if (s) s = rok->setOrder(oRok);
+    if (!s.ok()) {
+        std::fprintf(stderr, "plain scan: %s\n", s.message().c_str());
+        std::exit(1);
+    }
+    return sum
+ + Decimal::fromInt(static_cast<long long>(chars));
 }
 
 template <typename F>

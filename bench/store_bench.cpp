@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     // beforehand, so that only the table layer is timed).
     Timer timer;
     for (long i = 0; i < n; ++i) {
-        if (!t->appendBlank()) check(t->lastError(), "append");
+        check(t->appendBlank(), "append");
         for (size_t f = 0; f < fields.size(); ++f) {
             const auto& fd = fields[f];
             Status st;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
             else st = t->put(fd.name, docs[size_t(i + long(f)) % docs.size()]);
             check(st, "put");
         }
-        t->unlock();
+        check(t->unlock(), "unlock");
     }
     check(t->flush(), "flush");
     Span tAppend = timer.stop();
@@ -225,11 +225,12 @@ int main(int argc, char** argv) {
     check(t->attachIndex(ntx), "attach shared");
     timer = Timer();
     for (long i = 0; i < sharedN; ++i) {
-        if (!t->appendBlank()) check(t->lastError(), "shared append");
+        check(t->appendBlank(), "shared append");
         check(t->put("INDEKS", indeks[size_t(i)]), "put");
         check(t->put("ROK", "2040"), "put");
         check(t->put("UM_RO", amounts[size_t(i) % amounts.size()]), "put");
-        t->unlock();
+        check(t->unlock(), "unlock");
+
     }
     Span tShared = timer.stop();
     t->close();

@@ -10,7 +10,8 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   cd build-asan
 else
-  scripts/build.sh
+  scripts/build.sh -DST_WERROR=ON
+
   cd build
 fi
 ctest --output-on-failure -j"$(nproc)" "$@"

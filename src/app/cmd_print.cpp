@@ -149,7 +149,8 @@ int cmdView(int argc, char** argv) {
     ProgramState state;
     state.STACJA = fs::FILE_X("FIRMA.DBF") ? 1 : 11;
     state.PLIK = jobFileName(state.STACJA);
-    fs::makeDir("rob").ok();
+    ignore(fs::makeDir("rob"), "the print tells");
+
     WorkAreas areas;
     ScreenUi say(scr);
     App app{state, areas, say, &scr, nullptr, "."};

@@ -19,6 +19,7 @@
 #include "platform/fs.h"
 #include "text/codepage.h"
 #include "store/areas.h"
+#include "store/field_writer.h"
 #include "store/netuse.h"
 #include "store/opening.h"
 #include "store/table.h"
@@ -125,17 +126,18 @@ Status writeCompany(const Date& today) {
     if (!t->appendBlank()) return Status::Busy("FIRMA.DBF: no record could be added");
     const CodePage& cp = CodePage::cp852();
     std::string bmr = today.month2() + "." + today.year4().substr(2, 2);
-    t->put("BMR", bmr);
-    t->put("NODB", cp.fromUtf8("ZAKŁADY PRZYKŁADOWE"));
-    t->put("NODB1", cp.fromUtf8("SPÓŁKA Z O.O."));
-    t->put("NODB2", std::string_view(""));
-    t->put("UODB", cp.fromUtf8("UL. LIPOWA 12"));
-    t->put("KODB", "00-950");
-    t->put("MODB", cp.fromUtf8("ŁÓDŹ"));
-    t->put("SMTP", std::string_view(""));
-    t->unlock();
+    FieldWriter w(*t);
+    w.put("BMR", bmr);
+    w.put("NODB", cp.fromUtf8("ZAKŁADY PRZYKŁADOWE"));
+    w.put("NODB1", cp.fromUtf8("SPÓŁKA Z O.O."));
+    w.put("NODB2", std::string_view(""));
+    w.put("UODB", cp.fromUtf8("UL. LIPOWA 12"));
+    w.put("KODB", "00-950");
+    w.put("MODB", cp.fromUtf8("ŁÓDŹ"));
+    w.put("SMTP", std::string_view(""));
+    if (Status u = w.unlock(); !u) return u;
     t->close();
-    return Status::Ok();
+    return t->lastError();
 }
 
 struct NewAsset {
@@ -153,33 +155,34 @@ Status addAsset(EngineContext& ctx, WorkAreas& areas, const NewAsset& a, bool co
     areas.select(area::ST);
     Table* t = areas.at(area::ST);
     if (!ADD_REC(*t, 5)) return Status::Busy("st.dbf: no record could be added");
-    t->put("INDEKS", a.index);
-    t->put("DATA", a.data);
-    t->put("NAZWA", a.name);
-    t->put("DATA_PZ", a.dataPz);
-    t->put("RD_NRD", a.invoice);
-    t->put("CENA", a.price);
-    t->put("GRUPA", a.group);
-    t->put("METODA", std::string(1, a.method));
-    t->put("AMO", a.rate);
-    t->put("PODSTAWA", a.price);
-    t->put("METODA_P", std::string(1, a.method));
-    t->put("AMO_P", a.taxRate);
-    t->put("PODSTAWA_P", a.taxBase);
-    t->put("UWAGI1", a.remark);
-    t->unlock();
+    FieldWriter w(*t);
+    w.put("INDEKS", a.index);
+    w.put("DATA", a.data);
+    w.put("NAZWA", a.name);
+    w.put("DATA_PZ", a.dataPz);
+    w.put("RD_NRD", a.invoice);
+    w.put("CENA", a.price);
+    w.put("GRUPA", a.group);
+    w.put("METODA", std::string(1, a.method));
+    w.put("AMO", a.rate);
+    w.put("PODSTAWA", a.price);
+    w.put("METODA_P", std::string(1, a.method));
+    w.put("AMO_P", a.taxRate);
+    w.put("PODSTAWA_P", a.taxBase);
+    w.put("UWAGI1", a.remark);
+    if (Status u = w.unlock(); !u) return u;
     if (!compute) return Status::Ok();
     JEDEN_ST(ctx);
     JEDEN_ST_P(ctx);
-    if (!a.liquidation.empty()) {
-        if (REC_LOCK(*t, 5)) {
-            t->put("U", "L");
-            t->put("DATA_LT", a.liquidation);
-            t->unlock();
-        }
+    if (!a.liquidation.empty() && ctx.failure.ok()) {
+        if (!REC_LOCK(*t, 5)) return Status::Busy("st.dbf: the asset could not be locked");
+        FieldWriter l(*t);
+        l.put("U", "L");
+        l.put("DATA_LT", a.liquidation);
+        if (Status u = l.unlock(); !u) return u;
         ST_LIKWIDACJA(ctx);
     }
-    return Status::Ok();
+    return ctx.failure;
 }
 
 bool directoryUsable(const std::string& dir, std::string* why) {
@@ -240,7 +243,7 @@ Status makeDemoDirectory(const std::string& dir, const DemoOptions& opt, Ui& ui)
     WorkAreas areas;
     App app{state, areas, ui, nullptr, nullptr, here};
     state.INDEKSOWAC = true;
-    fs::makeDir("ROB");
+    if (Status s = fs::makeDir("ROB"); !s) return s;
     const std::pair<int, const char*> tables[] = {
         {area::ROK, "st_ROK"}, {area::ROK_P, "st_ROK_p"}, {area::ST, "st"}};
     const char* aliases[] = {"rok", "rok_p", "st"};

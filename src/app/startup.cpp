@@ -157,7 +157,7 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
     // 4. The directory of the station's work files, and the station's own
     //    number in it while other stations run on the same directory.
     app.areas.close(area::ST);
-    fs::makeDir("ROB");
+    ignore(fs::makeDir("ROB"), "each work file tells its own failure");
     s.STACJA = claim.claim(stationLockFile("."), s.STACJA);
 
     // 5. The program-wide variables.
@@ -205,7 +205,7 @@ RunEnd SRODKI_TRWALE(App& app, const std::string& arg, StationClaim& claim, cons
     s.INDEKSOWAC = false;
 
     // 16.
-    ZIP_ST(app.ui, ".");
+    ignore(ZIP_ST(app.ui, "."), "ZIP_ST shows it");
     return RunEnd::Normal;
 }
 
@@ -215,7 +215,8 @@ bool readCompanyRecord(App& app) {
     app.areas.select(area::FIRMA);
     if (!fs::FILE_X("FIRMA.DBF") || !NET_USE(app.areas, app.ui, "FIRMA", "firma", false, 1)) return false;
     Table* firma = app.areas.at(area::FIRMA);
-    firma->goTop();
+    if (!firma->goTop().ok()) return false;
+
     s.HH = periodFromBmr(firma->str("BMR"));
     if (firma->hasField("SMTP")) {
         s.M_SMTP = trim(firma->str("SMTP"));

@@ -40,12 +40,12 @@ bool searchChar(int k) {
 bool seekPostable(Table& pk, const std::string& text) {
     const uint32_t at = pk.recno();
     if (pk.seek(text).found()) {
-        for (; !pk.eof(); pk.skip(1)) {
+        for (Status s; s.ok() && !pk.eof(); s = pk.skip(1)) {
             if (pk.str("NRKON").compare(0, text.size(), text) != 0) break;
             if (postable(pk)) return true;
         }
     }
-    pk.go(at);
+    ignore(pk.go(at), "positioning only");
     return false;
 }
 
@@ -61,18 +61,25 @@ int openChart(App& app) {
     const std::string ntx = path + ".ntx";
     if (!fs::FILE_X(ntx)) {
         if (NET_USE(areas, app.ui, path, "pk", true, 1)) {
-            areas.at(area::PK)->createIndex(fs::resolve(ntx), "nrkon");
+            ignore(areas.at(area::PK)->createIndex(fs::resolve(ntx), "nrkon"), "attached below");
             areas.close(area::PK);
         }
     }
-    if (!NET_USE(areas, app.ui, path, "pk", false, 5)) {
+    auto unavailable = [&] {
         app.ui.brief("Plik " + app.state.HH + "\\pk niedostepny");
         areas.select(selected);
         return -1;
-    }
+    };
+    if (!NET_USE(areas, app.ui, path, "pk", false, 5)) return unavailable();
+    // Every look-up in the chart goes through its index: without it the
+    // chart cannot be used.
     Table* pk = areas.at(area::PK);
-    if (fs::FILE_X(ntx)) pk->attachIndex(fs::resolve(ntx));
-    if (pk->indexCount() > 0) pk->setOrder(1);
+    Status ix = fs::FILE_X(ntx) ? pk->attachIndex(fs::resolve(ntx)) : Status::NotFound(ntx);
+    if (ix.ok()) ix = pk->setOrder(1);
+    if (!ix.ok()) {
+        areas.close(area::PK);
+        return unavailable();
+    }
     areas.select(selected);
     return 0;
 }
@@ -172,7 +179,8 @@ bool FUNKONTO1(App& app, int row, int col, std::string& account, std::string_vie
         }
         typed.pop_back();
     }
-    if (!found) pk->goTop();
+    if (!found) ignore(pk->goTop(), "positioning only");
+
 
     const size_t varWidth = account.size() ? account.size() : 16;
     if (FUNPK_F(app, "Konto1"))

@@ -181,7 +181,7 @@ void loadEarliestYear(App& app) {
         return;
     }
     AreaGuard guard(app.areas);
-    if (rok->indexCount() > 0) rok->setOrder(1);
+    if (rok->indexCount() > 0) ignore(rok->setOrder(1), "shown as none then");
     const AssetRecord asset = AssetRecord::load(*st);
     if (!rok->seek(asset.INDEKS).found()) {
         ZER_ROK(app);
@@ -288,21 +288,22 @@ Seek indexInUse(Table& st, const std::string& index) {
     uint32_t rec = st.recno();
     Seek found = Seek::NotFound();
     if (st.indexCount() >= 2) {
-        st.setOrder(2);
-        found = st.seek(index);
+        Status s = st.setOrder(2);
+        found = s.ok() ? st.seek(index) : Seek::Failed(s);
     } else {
         // Without the index order: a scan in record order.
-        st.setOrder(0);
-        Status s = st.goTop();
-        for (; s.ok() && !st.eof(); s = st.skip(1))
+        Status s = st.setOrder(0);
+        for (s = s.ok() ? st.goTop() : s; s.ok() && !st.eof(); s = st.skip(1))
             if (st.str("INDEKS") == index) {
                 found = Seek::Found();
                 break;
             }
         if (!s.ok()) found = Seek::Failed(s);
     }
-    st.setOrder(order);
-    st.go(rec);
+    // The save writes into the record it stands on: not back on it is a failure.
+    Status back = st.setOrder(order);
+    if (back) back = st.go(rec);
+    if (!back.ok() && !found.failed()) found = Seek::Failed(back);
     return found;
 }
 
@@ -350,8 +351,9 @@ SaveResult save(App& app, int mode, AssetRecord* seen) {
             ZMIEN_INDEKS(engine, oldIndex, a.M_INDEKS);
             reportEngineFailure(app, engine);
             app.areas.select(area::ST);
-            st->setOrder(order);
-            st->go(rec);
+            Status back = st->setOrder(order);
+            if (back) back = st->go(rec);
+            if (forms::refused(app, back)) return SaveResult::KeepEditing;
             // The record as this station itself left it.
             if (seen) *seen = AssetRecord::load(*st, lay);
         }
@@ -371,8 +373,9 @@ SaveResult save(App& app, int mode, AssetRecord* seen) {
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card opens again on the record as the
                 // other station saved it.
-                (void)st->unlock();
+                ignore(st->unlock(), "nothing written");
                 return SaveResult::ReopenEdit;
+
             }
         }
     }
@@ -383,8 +386,8 @@ SaveResult save(App& app, int mode, AssetRecord* seen) {
     if (Status written = record.store(*st, lay); !written) {
         // Nothing was written; the edits stay in the form.  A record added
         // for them is not left behind blank.
-        if (mode == 0) (void)st->deleteRecord();
-        (void)st->unlock();
+        if (mode == 0) ignore(st->deleteRecord(), "the refusal is told");
+        ignore(st->unlock(), "nothing written");
         forms::refused(app, written);
         return SaveResult::KeepEditing;
     }

@@ -50,7 +50,7 @@ bool setStatus(App& app, Table& st, const char* u, Date dataLt) {
     asset.DATA_LT = dataLt;  // not stored by a table without the field
     Status s = asset.store(st);
     if (s) s = st.flush();
-    st.unlock();
+    if (Status u = st.unlock(); s) s = u;
     if (!s) {
         app.ui.alert("Nie zapisano kartoteki:;" + s.message());
         return false;
@@ -167,9 +167,10 @@ void KASUJ_MENU(App& app, const RegisterReopener& reopen) {
     scr.restore(screen);
     app.areas.select(selected);
     if (Table* t = assetTable(app)) {
-        if (t->order() != order) t->setOrder(order);
+        if (t->order() != order) ignore(t->setOrder(order), "restoring");
         // After a deletion the table stands on the following asset already.
-        if (!deleted && t->recno() != rec) t->go(rec);
+        if (!deleted && t->recno() != rec) ignore(t->go(rec), "restoring");
+
     }
 }
 

@@ -43,7 +43,7 @@ const std::array<std::pair<const char*, const char*>, 11> kDefaultGroups{{
 // that could not be made says nothing; the dictionary is then kept.
 bool hasGroupX(Table& t) {
     if (t.indexCount() > 0) {
-        t.setOrder(1);
+        if (!t.setOrder(1).ok()) return true;
         return !t.seek("X       ").notFound();
     }
     Status s = t.goTop();
@@ -59,9 +59,12 @@ void maintain(App& app) {
     WorkAreas& areas = app.areas;
     if (!NET_USE(areas, app.ui, kTable, kTable, true, 1)) return;
     Table* t = areas.at(area::GRUPY);
-    fs::remove(kIndex);
-    t->createIndex(fs::resolve(kIndex), kKeyGroups);
-    t->goTop();
+    // A step the files refuse ends the upkeep: the next opening tries again.
+    ignore(fs::remove(kIndex), "replaced next");
+    if (!t->createIndex(fs::resolve(kIndex), kKeyGroups).ok() || !t->goTop().ok()) {
+        areas.close(area::GRUPY);
+        return;
+    }
     const bool emptyTable = t->eof();
     if (!emptyTable && hasGroupX(*t)) {
         areas.close(area::GRUPY);
@@ -72,13 +75,17 @@ void maintain(App& app) {
     if (!TWORZ(areas, app.ui, groupsDescriptor())) return;
     if (!NET_USE(areas, app.ui, kTable, kTable, true, 1)) return;
     t = areas.at(area::GRUPY);
-    fs::remove(kIndex);
-    t->createIndex(fs::resolve(kIndex), kKeyGroups);
+    ignore(fs::remove(kIndex), "replaced next");
+    if (!t->createIndex(fs::resolve(kIndex), kKeyGroups).ok()) {
+        areas.close(area::GRUPY);
+        return;
+    }
     for (const auto& [code, name] : kDefaultGroups) {
         if (!ADD_REC(*t, 1)) continue;
-        t->put("GRUPA", code);
-        t->put("NAZWA", name);
-        if (!t->unlock().ok()) break;  // the disk refuses: the next opening tries again
+        Status w = t->put("GRUPA", code);
+        if (w) w = t->put("NAZWA", name);
+        Status u = t->unlock();
+        if (!w.ok() || !u.ok()) break;  // the disk refuses: the next opening tries again
     }
     areas.close(area::GRUPY);
 }
@@ -99,8 +106,9 @@ bool openGroups(App& app) {
             return false;
         }
         Table* t = areas.at(area::GRUPY);
-        if (fs::FILE_X(kIndex)) t->attachIndex(fs::resolve(kIndex));
-        if (t->indexCount() > 0) t->setOrder(1);
+        // Without its index the list still shows, in record order.
+        if (fs::FILE_X(kIndex)) ignore(t->attachIndex(fs::resolve(kIndex)), "record order then");
+        if (t->indexCount() > 0) ignore(t->setOrder(1), "nothing pending");
     }
     areas.select(selected);
     return true;
@@ -122,7 +130,8 @@ bool GRUPA_HELP(App& app) {
 
     // Start on the typed group, or on the first one.
     const std::string typed = forms::rtrim(app.state.asset.M_GRUPA);
-    if (typed.empty() || !t->seek(typed).found()) t->goTop();
+    if (typed.empty() || !t->seek(typed).found()) ignore(t->goTop(), "positioning only");
+
 
     forms::TableRows rows(app.areas, area::GRUPY, {"GRUPA", "NAZWA"});
     scr.setColor("N/W,W+/N");

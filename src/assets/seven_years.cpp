@@ -35,7 +35,7 @@ bool UMORZ_LATA(App& app, int area) {
     Table* st = app.areas.at(area::ST);
     Table* rok = app.areas.at(area);
     if (!st || st->eof() || !rok) return true;
-    if (rok->indexCount() > 0 && rok->order() == 0) rok->setOrder(1);
+    if (rok->indexCount() > 0 && rok->order() == 0) ignore(rok->setOrder(1), "view only");
     const std::string index = AssetRecord::load(*st).INDEKS;
     const Picture pic = Picture::parse(kPicture);
     const int thisYear = clock::today().y;

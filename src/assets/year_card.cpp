@@ -69,7 +69,7 @@ void assetNotes(App& app, int row1, int col1, int row2, int col2) {
 bool seekYear(App& app, Table& rok, const std::string& year) {
     Table* st = app.areas.at(area::ST);
     if (!st || st->eof()) return false;
-    if (rok.indexCount() > 0 && rok.order() == 0) rok.setOrder(1);
+    if (rok.indexCount() > 0 && rok.order() == 0) ignore(rok.setOrder(1), "the seek tells");
     Seek f = rok.seek(AssetRecord::load(*st).INDEKS + year);
     if (f.failed()) app.ui.alert(std::string(forms::kNotSaved) + f.status().message());
     return f.found();
@@ -429,7 +429,7 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card shows the record as the other
                 // station saved it.
-                (void)rok->unlock();
+                ignore(rok->unlock(), "nothing written");
                 load();
                 continue;
             }
@@ -437,7 +437,7 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
         UM_ROK(app, "");
         cardInto(s, *rok, record);
         if (Status written = record.store(*rok, lay); !written) {
-            (void)rok->unlock();
+            ignore(rok->unlock(), "nothing written");
             forms::refused(app, written);
             continue;
         }

@@ -7,7 +7,10 @@ namespace st {
 
 enum class Code { Ok, NotFound, Corrupt, Io, Busy, Invalid, NoSpace };
 
-class Status {
+// [[nodiscard]]: a function returning a Status cannot have it dropped by
+// mistake; a caller that really has nothing to do with it says why through
+// ignore() below.
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(Code c, std::string m) : code_(c), msg_(std::move(m)) {}
@@ -29,5 +32,10 @@ private:
     Code code_ = Code::Ok;
     std::string msg_;
 };
+
+// Drops a status on purpose.  `why` names the reason in a word or two
+// ("best-effort", "closing", "already failing") for the reader; nothing
+// is done with it.
+inline void ignore(const Status& /*status*/, const char* /*why*/) {}
 
 }  // namespace st

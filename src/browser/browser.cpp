@@ -3,6 +3,7 @@
 #include "context/app.h"
 #include "text/polish.h"
 #include "context/state.h"
+#include "assets/form_support.h"
 #include "assets/stolpl.h"
 #include "assets/asset_card.h"
 #include "assets/book_tax.h"
@@ -102,8 +103,9 @@ bool Browser::open() {
     // 5. Order 1 (by date), first record.
     app_.areas.select(area::ST);
     Table* t = st();
-    t->setOrder(1);
-    t->goTop();
+    Status first = t->setOrder(1);
+    if (first) first = t->goTop();
+    report(first);
 
     // 6. The grid over rows 15-23, one column per field.
     rows_ = std::make_unique<AssetRows>(app_, area::ST);
@@ -135,7 +137,7 @@ void Browser::close() {
     if (opened_) scr.clear();
     if (saved_->area != 0) {
         app_.areas.select(saved_->area);
-        if (Table* t = app_.areas.at(saved_->area)) t->go(saved_->recno);
+        if (Table* t = app_.areas.at(saved_->area)) ignore(t->go(saved_->recno), "restoring");
     }
     scr.showCursor(false);
     scr.setCursor(saved_->cursorRow, saved_->cursorCol);
@@ -182,12 +184,19 @@ void Browser::drawUpperView() {
         default: KARTOTEKAST(app_, 1); break;
     }
     app_.areas.select(area::ST);
-    if (Table* again = st(); again && again->recno() != rec) again->go(rec);
+    if (Table* again = st(); again && again->recno() != rec) report(again->go(rec));
+}
+
+void Browser::report(const Status& s) {
+    if (s.ok() || s.message() == lastFailure_) return;
+    lastFailure_ = s.message();
+    app_.ui.alert(s.message());
 }
 
 void Browser::redraw() {
     app_.areas.select(area::ST);
     grid_->stabilize();
+    report(rows_->takeFailure());
     PODSWLIN(true);
     drawUpperView();
     SAY_KLUCZ(true);
@@ -258,7 +267,7 @@ void Browser::nextOrder() {
     if (!t) return;
     int next = t->order() % 3 + 1;
     if (next > t->indexCount()) next = 1;
-    t->setOrder(next);
+    report(t->setOrder(next));
     search_.clear();
     app_.screen->say(kKeyRow, 0, std::string(IncrementalSearch::kShownWidth, ' '), kWhiteOnBlack);
 }
@@ -346,8 +355,9 @@ void Browser::convertNames() {
     }
     if (item == 0) return;
     app_.areas.select(area::ST);
-    STOLPL(app_.areas, app_.ui, item);
+    forms::refused(app_, STOLPL(app_.areas, app_.ui, item));
     app_.areas.select(area::ST);
+
 }
 
 void Browser::toggleAccounts() {

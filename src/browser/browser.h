@@ -111,6 +111,9 @@ private:
     void toggleAccounts(); // Alt+U
     void editCurrentView();  // F4
     Table* st() const;
+    // A failed read or move of the register: shown once (the same failure
+    // met again on every round is not shown again).
+    void report(const Status& s);
 
     App& app_;
     std::string table_, alias_;
@@ -119,6 +122,8 @@ private:
     std::unique_ptr<Grid> grid_;
     IncrementalSearch search_;
     bool opened_ = false;
+    std::string lastFailure_;
+
     // What TB_ST puts back at the end.
     struct Saved;
     std::unique_ptr<Saved> saved_;

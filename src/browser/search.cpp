@@ -19,7 +19,8 @@ bool IncrementalSearch::seekOrReturn(Table& t, const std::string& key) {
     } else {
         found = t.seek(key).found();
     }
-    if (!found) t.go(rec);
+    if (!found) ignore(t.go(rec), "the grid settles");
+
     return found;
 }
 

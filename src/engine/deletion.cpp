@@ -30,25 +30,28 @@ Status yearRecords(Table& rok, const std::string& indeks, std::vector<uint32_t>*
         Seek found = rok.seek(indeks);
         if (found.failed()) return found.status();
         if (found.notFound()) return Status::Ok();
-        for (; !rok.eof() && rok.str("INDEKS") == indeks; rok.skip(1)) out->push_back(rok.recno());
-        return Status::Ok();
+        Status s;
+        for (; s.ok() && !rok.eof() && rok.str("INDEKS") == indeks; s = rok.skip(1)) out->push_back(rok.recno());
+        return s;
     }
     // A year table without its index: every record in file order.
-    rok.setOrder(0);
-    for (rok.goTop(); !rok.eof(); rok.skip(1))
+    Status s = rok.setOrder(0);
+    for (s = s.ok() ? rok.goTop() : s; s.ok() && !rok.eof(); s = rok.skip(1))
         if (rok.str("INDEKS") == indeks) out->push_back(rok.recno());
-    return Status::Ok();
+    return s;
 }
 
+// Every deletion mark was flushed before this, or the deletion is already
+// failing: the locks go whatever the outcome.
 void releaseAll(std::vector<Marked>& marked) {
-    for (Marked& m : marked) m.table->unlock();
+    for (Marked& m : marked) ignore(m.table->unlock(), "flushed or failing");
 }
 
 // Takes back the deletion marks already made (the locks are still held).
 void undo(std::vector<Marked>& marked) {
     for (Marked& m : marked)
         for (uint32_t r : m.recs)
-            if (m.table->go(r) && m.table->deleted()) (void)m.table->recall();
+            if (m.table->go(r) && m.table->deleted()) ignore(m.table->recall(), "already failing");
 }
 
 std::string staged(const std::string& name) { return name + "~"; }
@@ -122,7 +125,7 @@ AssetDeletion deleteAsset(WorkAreas& areas, int seconds) {
         res.jpkSide = carryJpkDeletion(std::filesystem::path(st->path()).parent_path().string(), indeks);
     }
     // The guard put `st` back on the deleted record: on to the next one.
-    if (st->go(assetRec)) st->skip(1);
+    if (st->go(assetRec)) ignore(st->skip(1), "positioning only");
     return res;
 }
 
@@ -154,7 +157,9 @@ Status setRegisterAside(const std::string& dir) {
         const std::string to = fs::resolveIn(dir, f.to);
         Move m{from, staged(to), to};
         if (Status s = fs::rename(m.from, m.stage); !s) {
-            for (auto it = moved.rbegin(); it != moved.rend(); ++it) (void)fs::rename(it->stage, it->from);
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+                ignore(fs::rename(it->stage, it->from), "already failing");
+
             return s;
         }
         moved.push_back(std::move(m));

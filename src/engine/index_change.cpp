@@ -17,7 +17,7 @@ namespace {
 // order.  A record whose lock is not had in time keeps the old index.
 // A failure of the files stops it (recorded in ctx).
 void renameIn(EngineContext& ctx, Table& t, const std::string& oldIdx, const std::string& newIdx) {
-    t.setOrder(0);
+    if (engine::fail(ctx, t.setOrder(0))) return;
     for (Status m = t.goTop(); !engine::fail(ctx, m) && !t.eof(); m = t.skip(1)) {
         if (t.str("INDEKS") != oldIdx) continue;
         if (!engine::had(ctx, ctx.recLock(t, 10))) {
@@ -48,12 +48,12 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
         Table* rok = areas.at(a);
         if (!rok) continue;
         if (!engine::failed(ctx)) renameIn(ctx, *rok, from, to);
-        if (rok->indexCount() > 0) rok->setOrder(1);
-        rok->goTop();
+        if (rok->indexCount() > 0) engine::fail(ctx, rok->setOrder(1));
+        engine::fail(ctx, rok->goTop());
     }
     if (st) {
-        if (st->indexCount() > 0) st->setOrder(1);
-        st->goTop();
+        if (st->indexCount() > 0) engine::fail(ctx, st->setOrder(1));
+        engine::fail(ctx, st->goTop());
     }
     // The JPK side table follows the asset: a record busy elsewhere keeps the
     // old index, as a busy record of the tables above; a failure of the
@@ -63,7 +63,8 @@ bool ZMIEN_INDEKS(EngineContext& ctx, std::string_view oldIdx, std::string_view 
         if (!side.busy()) engine::fail(ctx, side);
     }
     areas.select(selected);
-    if (callers) callers->go(callersRecord);
+    if (callers) engine::fail(ctx, callers->go(callersRecord));
+
     return !engine::failed(ctx);
 }
 

@@ -73,7 +73,9 @@ Status JpkSide::open(const std::string& dataDir, std::unique_ptr<JpkSide>* out) 
         if (!s.ok()) return s;
         if (s = t->createIndex(ntx, kKeyStByIndex); !s.ok()) return s;
         t->close();
+        if (!t->lastError().ok()) return t->lastError();
     }
+
     std::unique_ptr<Table> t;
     if (Status s = Table::open(dbf, OpenMode::Shared, &t); !s.ok()) return s;
     if (Status s = t->attachIndex(ntx); !s.ok()) return s;
@@ -117,14 +119,14 @@ Status JpkSide::save(std::string_view indeks, const JpkData& data, int seconds) 
         // The lock re-reads the record: another station may have moved it
         // to another asset or deleted it meanwhile.
         if (table_->deleted() || table_->str("INDEKS") != key) {
-            table_->unlock();
+            ignore(table_->unlock(), "nothing written");
             return Status::Busy("st_jpk: rekord zmieniony na innym stanowisku, sprobuj ponownie");
         }
     } else {
         if (Status s = appendWithin(*table_, seconds); !s.ok()) return s;
         if (Status s = table_->put("INDEKS", key); !s.ok()) {
-            table_->deleteRecord();
-            table_->unlock();
+            ignore(table_->deleteRecord(), "already failing");
+            ignore(table_->unlock(), "already failing");
             return s;
         }
     }
@@ -142,7 +144,7 @@ Status JpkSide::rename(std::string_view oldIdx, std::string_view newIdx, int sec
         if (!found || table_->str("INDEKS") != from) return Status::Ok();
         if (Status s = lockWithin(*table_, seconds); !s.ok()) return s;
         if (table_->deleted() || table_->str("INDEKS") != from) {  // changed meanwhile: look again
-            table_->unlock();
+            ignore(table_->unlock(), "nothing written");
             continue;
         }
         Status put = table_->put("INDEKS", to);
@@ -161,7 +163,8 @@ Status JpkSide::remove(std::string_view indeks, int seconds) {
         if (!found || table_->str("INDEKS") != key) return Status::Ok();
         if (Status s = lockWithin(*table_, seconds); !s.ok()) return s;
         if (table_->deleted() || table_->str("INDEKS") != key) {  // changed meanwhile: look again
-            table_->unlock();
+            ignore(table_->unlock(), "nothing written");
+
             continue;
         }
         Status del = table_->deleteRecord();

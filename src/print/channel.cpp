@@ -8,10 +8,11 @@
 
 namespace st {
 
-JobFileSink::~JobFileSink() { close(); }
+JobFileSink::~JobFileSink() { ignore(close(), "destroyed: the owner closed it to know"); }
 
 Status JobFileSink::open(const std::string& path) {
-    close();
+    ignore(close(), "a new file starts");
+
     path_ = path;
     err_ = Status::Ok();
     f_ = std::fopen(path.c_str(), "wb");
@@ -65,7 +66,8 @@ std::string fallbackJobFileName(const std::string& plik, int n) {
 
 std::string claimJobFile(const std::string& plik, const std::function<Status(const std::string&)>& remove) {
     auto del = [&](const std::string& name) { return remove ? remove(name) : fs::remove(name); };
-    del(plik).ok();  // whether it went is what the next test tells
+    ignore(del(plik), "the next test tells");
+
     if (!fs::FILE_X(plik)) return plik;
     for (int n = 51; n <= 99; ++n) {
         const std::string cand = fallbackJobFileName(plik, n);

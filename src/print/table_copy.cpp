@@ -39,7 +39,8 @@ Status copyCurrentTable(WorkAreas& areas, const std::string& name) {
     s = dst->appendFrom(*src);
     if (s.ok()) s = dst->flush();
     dst->close();
-    return s;
+    return s.ok() ? dst->lastError() : s;
+
 }
 
 }  // namespace st

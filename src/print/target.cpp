@@ -42,7 +42,8 @@ public:
         fd_ = -1;
         return err_;
     }
-    void abort() override { finish(); }
+    void abort() override { ignore(finish(), "aborting"); }
+
 
 private:
     static constexpr std::size_t kBuf = 256 * 1024;

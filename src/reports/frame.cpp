@@ -79,14 +79,15 @@ std::string KK_MIES_FK(std::string_view text) {
         yyyy = (s[0] == '9' ? "19" : "20") + s.substr(0, 2);
     else
         yyyy = s.substr(6, 4);
-    std::string dd;
+    const char* dd = "28";
     if (mm == "01" || mm == "03" || mm == "05" || mm == "07" || mm == "08" || mm == "10" || mm == "12")
         dd = "31";
     else if (mm == "04" || mm == "06" || mm == "09" || mm == "11")
         dd = "30";
-    else
-        dd = leap(number(yyyy)) ? "29" : "28";
-    return dd + "." + mm + "." + yyyy;
+    else if (leap(number(yyyy)))
+        dd = "29";
+    return std::string(dd) + "." + mm + "." + yyyy;
+
 }
 
 int yearOf(const ReportParams& p) { return number(p.MM_ROK); }
@@ -105,17 +106,20 @@ std::string NAZWA_GR(App& app, std::string_view group, int width) {
         areas.select(area::GRUPY);
         if (fs::FILE_X("st_grupy.dbf") && NET_USE(areas, app.ui, "st_grupy", "st_grupy", false, 1)) {
             t = areas.at(area::GRUPY);
-            if (fs::FILE_X("st_grupy.ntx") && t->attachIndex(fs::resolve("st_grupy.ntx")).ok()) t->setOrder(1);
+            if (fs::FILE_X("st_grupy.ntx") && t->attachIndex(fs::resolve("st_grupy.ntx")).ok())
+                ignore(t->setOrder(1), "nothing pending");
         }
         areas.select(selected);
         if (!t) return std::string(static_cast<std::size_t>(width), ' ');
     }
     const std::string key = fit(group, 8);
+    // The name is a label of the statement: a group that cannot be read is
+    // printed without one, as a missing group is.
     bool found = false;
     if (t->indexCount() > 0 && t->order() > 0) {
         found = t->seek(key).found();
     } else {
-        for (t->goTop(); !t->eof(); t->skip(1))
+        for (Status s = t->goTop(); s.ok() && !t->eof(); s = t->skip(1))
             if (t->str("GRUPA") == key) {
                 found = true;
                 break;
@@ -170,10 +174,11 @@ bool readCompany(App& app, const std::function<void(const Table& firma)>& read) 
         firma = own.get();
     }
     const uint32_t rec = firma->recno();
-    firma->goTop();
+    if (!firma->goTop().ok()) return false;
     read(*firma);
-    if (!own) firma->go(rec);
+    if (!own) ignore(firma->go(rec), "restoring");
     return true;
+
 }
 
 void frameHead(App& app, const ReportParams& p, PrintSink& out, int blanks) {

@@ -91,7 +91,7 @@ Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out) {
     const int yearArea = yearAreaFor(app, *st, tax);
     Table* years = areas.at(yearArea);
     if (!years || years->indexCount() == 0) return Status::NotFound("tabela lat bez indeksu indeks+rok");
-    years->setOrder(1);
+    if (Status s = years->setOrder(1); !s) return s;
     const std::string indeks = st->str("INDEKS");
     const Date lt = st->date("DATA_LT");
     const int lastYear = yearOf(p), lastMonth = monthOf(p);
@@ -109,10 +109,12 @@ Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out) {
         if (rok == previous) {
             // A second record of the same year.
             if (REC_LOCK(*years, 10)) {
-                years->deleteRecord();
-                years->unlock();
+                Status d = years->deleteRecord();
+                Status u = years->unlock();
+                if (!d) return d;
+                if (!u) return u;
             }
-            years->skip(1);
+            if (Status s = years->skip(1); !s) return s;
             continue;
         }
         previous = rok;
@@ -123,7 +125,8 @@ Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out) {
             const uint32_t here = years->recno();
             EngineContext engine = engineContext(app);
             ST_LIKWIDACJA(engine);
-            years->go(here);
+            if (!engine.failure.ok()) return engine.failure;
+            if (Status s = years->go(here); !s) return s;
         }
         ++lp;
         const int months = year < lastYear ? 12 : lastMonth;
@@ -141,8 +144,9 @@ Status HISTORIA_AMO(App& app, const ReportParams& p, PrintSink& out) {
             note = "Srodek zlikwidowany    " + lt.dmy();
             break;
         }
-        years->skip(1);
+        if (Status s = years->skip(1); !s) return s;
     }
+
 
     const Decimal gross = st->num("WARTOSC_IN");
     out.newLine("");

@@ -19,6 +19,7 @@
 #include "reports/statements.h"
 #include "reports/values.h"
 #include "store/areas.h"
+#include "store/field_writer.h"
 #include "store/layouts.h"
 #include "store/table.h"
 #include "text/polish.h"
@@ -55,29 +56,36 @@ public:
         Descriptor d;
         if (!parseDescriptor(bookDescriptor(), &d).ok()) return;
         work_ = fs::resolve("rob/ksiega" + STR2(app.state.STACJA) + ".dbf");
-        fs::makeDir("ROB");
+        ignore(fs::makeDir("ROB"), "the create below tells");
         if (!Table::create(work_, d.fields).ok() || !Table::open(work_, OpenMode::Exclusive, &t_).ok()) t_.reset();
         page_ = std::make_unique<PolishCodePage>(usunplCodePage(".", company(app)));
     }
 
+    // A row the table could not take ends the table: an incomplete book
+    // never becomes ksiega.dbf (finish() tells why).
     void row(const std::string& lp, std::string_view indeks, std::string_view nazwa, Date data,
              const std::array<Decimal, 5>& amounts) {
-        if (!t_ || !t_->appendBlank()) return;
-        t_->put("LP", lp);
-        t_->put("INDEKS", USUNPL(indeks, *page_));
-        t_->put("NAZWA", USUNPL(nazwa, *page_));
-        t_->put("DATA", data);
+        if (!t_ || !failed_.ok()) return;
+        if (failed_ = t_->appendBlank(); !failed_.ok()) return;
+        FieldWriter w(*t_);
+        w.put("LP", lp);
+        w.put("INDEKS", USUNPL(indeks, *page_));
+        w.put("NAZWA", USUNPL(nazwa, *page_));
+        w.put("DATA", data);
         const char* fields[5] = {"CENA", "ZWIEKSZ_ZM", "WARTOSC_IN", "UMORZENIA", "WARTOSC_KS"};
-        for (int i = 0; i < 5; ++i) t_->put(fields[i], amounts[static_cast<std::size_t>(i)]);
-        t_->unlock();
+        for (int i = 0; i < 5; ++i) w.put(fields[i], amounts[static_cast<std::size_t>(i)]);
+        failed_ = w.unlock();
     }
 
-    // The finished table in its place.
-    void finish() {
-        if (!t_) return;
+    // The finished table in its place; a failed one is dropped.
+    Status finish() {
+        if (!t_) return Status::Ok();
         t_->close();
+        if (failed_.ok()) failed_ = t_->lastError();
         t_.reset();
-        if (!fs::rename(work_, "ksiega.dbf").ok()) fs::remove(work_);
+        if (failed_.ok()) failed_ = fs::rename(work_, "ksiega.dbf");
+        if (!failed_.ok()) ignore(fs::remove(work_), "a work file");
+        return failed_;
     }
 
 private:
@@ -90,6 +98,7 @@ private:
     std::string work_;
     std::unique_ptr<Table> t_;
     std::unique_ptr<PolishCodePage> page_;
+    Status failed_;
 };
 
 // "ksiega.dbf" can be replaced unless another program has it open.
@@ -203,8 +212,8 @@ Status KSIEGAINWENTARZOWA(App& app, const ReportParams& p, PrintSink& out) {
         };
     }
     const Status s = scanBody(app, p, rules, body, out);
-    if (s.ok()) table.finish();
-    return s;
+    return s.ok() ? table.finish() : s;
+
 }
 
 }  // namespace st

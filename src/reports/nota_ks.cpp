@@ -20,6 +20,8 @@
 #include "reports/scan.h"
 #include "reports/statements.h"
 #include "store/areas.h"
+#include "store/layouts.h"
+
 #include "store/netuse.h"
 #include "store/table.h"
 
@@ -168,7 +170,8 @@ void exportNote(App& app, const ReportParams& p, PrintSink& out) {
     if (SCAL_NK(app) && NOWE_NK(app)) {
         Table* zb = app.areas.at(area::NK_ZB);
         const std::string when = " ZA " + p.MM_MM + "." + p.MM_ROK;
-        for (zb->goTop(); !zb->eof(); zb->skip(1)) {
+        Status read = zb->goTop();
+        for (; read.ok() && !zb->eof(); read = zb->skip(1)) {
             const std::string account = zb->str("NRKON");
             const Decimal sum = zb->num("KWOTA");
             if (zb->str("MA_490") == "T")
@@ -178,8 +181,13 @@ void exportNote(App& app, const ReportParams& p, PrintSink& out) {
             if (zb->str("WN_MA") == "M") NK(app, p, "", account, sum, "UMORZENIA         " + when, "");
         }
         app.areas.close(area::NK_ZB);
+        // Sums not read to their end make no collective note.
+        if (!read.ok()) {
+            app.areas.close(area::NK);
+            app.ui.brief("Plik " + fs::normalize(noteTotalsTableName(app.state.STACJA)) + " niedostepny");
+        }
         const std::string collective = collectiveName(p);
-        if (exportPostings(app, collective).ok()) out.newLine(std::string(25, ' ') + collective);
+        if (read.ok() && exportPostings(app, collective).ok()) out.newLine(std::string(25, ' ') + collective);
     }
     app.areas.close(area::NK);
 }
@@ -199,7 +207,7 @@ Status NOTA_KS(App& app, const ReportParams& p, PrintSink& out) {
     const Table* st = app.areas.at(area::ST);
     bool posting = st && st->hasField("WN_400_P") && fs::FILE_X("ST_FK.TXT") && s.AMOR_KP == "K" && !p.groupSummary;
     if (posting) {
-        fs::makeDir("ROB");
+        ignore(fs::makeDir("ROB"), "NOWE_NK tells");
         posting = NOWE_NK(app);
     } else {
         app.areas.close(area::NK);
@@ -243,9 +251,11 @@ Status NK_ZBIORCZO(App& app, const ReportParams& p, PrintSink& out) {
     out.newLine(std::string(132, '='));
     Decimal debit, credit;
     long lp = 0;
+    Status read;
     if (zb) {
-        zb->setOrder(0);
-        for (zb->goTop(); !zb->eof(); zb->skip(1)) {
+        read = zb->setOrder(0);
+        for (read = read.ok() ? zb->goTop() : read; read.ok() && !zb->eof(); read = zb->skip(1)) {
+
             const Decimal amount = zb->num("KWOTA");
             out.newLine(T(Decimal::fromInt(++lp), "99999") + " " + zb->str("RD") + "-" + zb->str("NRD") + " " +
                         p.MM_DATA.dmy() + " " + zb->str("TRESC") + " " + zb->str("WN") + " " +
@@ -266,7 +276,7 @@ Status NK_ZBIORCZO(App& app, const ReportParams& p, PrintSink& out) {
     out.newLine("");
     endMarker(out);
     areas.close(area::NK_ZB);
-    return Status::Ok();
+    return read;  // a table not read to its end: the totals above are short
 }
 
 }  // namespace st

@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 #include "reports/frame.h"
 #include "store/areas.h"
+#include "store/field_writer.h"
 #include "store/layouts.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -36,12 +37,13 @@ void maintain(App& app) {
         if (Table::open(fs::resolve("xxx.dbf"), OpenMode::Exclusive, &old).ok() &&
             areas.at(area::STRONY)->appendFrom(*old).ok()) {
             old->close();
-            fs::remove("xxx.dbf");
+            ignore(fs::remove("xxx.dbf"), "a work copy");
         }
     }
     Table* t = areas.at(area::STRONY);
-    fs::remove(kIndex);
-    t->createIndex(fs::resolve(kIndex), kKeyPages);
+    ignore(fs::remove(kIndex), "replaced next");
+    // Not made: openPagesRecord finds no index and does without the table.
+    ignore(t->createIndex(fs::resolve(kIndex), kKeyPages), "checked at opening");
     areas.close(area::STRONY);
 }
 
@@ -65,23 +67,32 @@ bool openPagesRecord(App& app, std::string_view title) {
     areas.select(selected);
     if (!t) return false;
 
+    // A record the table refuses to write leaves the statement without its
+    // page settings, as a table that cannot be opened does.
+    const auto refused = [&](const Status& s) {
+        if (s.ok()) return false;
+        areas.close(area::STRONY);
+        return true;
+    };
     const std::string printer = fit(app.state.M_DRUKARKA, 8);
     const std::string name = fit(title, 30);
     if (!t->seek(printer + name).found()) {
         const bool haveRecord = t->seek(std::string(8, ' ') + name).found() || ADD_REC(*t, 10);
         if (haveRecord && REC_LOCK(*t, 10)) {
-            t->put("DRUKARKA", printer);
-            t->put("PROCEDURA", name);
-            t->unlock();
+            FieldWriter w(*t);
+            w.put("DRUKARKA", printer);
+            w.put("PROCEDURA", name);
+            if (refused(w.unlock())) return false;
         }
     }
     if (!t->eof() && REC_LOCK(*t, 1)) {
+        FieldWriter w(*t);
         readCompany(app, [&](const Table& firma) {
-            t->put("NODB", firma.str("NODB"));
-            t->put("NODB1", firma.str("NODB1"));
+            w.put("NODB", firma.str("NODB"));
+            w.put("NODB1", firma.str("NODB1"));
         });
-        t->put("PROGRAM", "ST");
-        t->unlock();
+        w.put("PROGRAM", "ST");
+        if (refused(w.unlock())) return false;
     }
     return true;
 }
@@ -94,9 +105,10 @@ int pagesLines(App& app) {
 bool storePagesLines(App& app, int lines) {
     Table* t = app.areas.at(area::STRONY);
     if (!t || t->eof() || !REC_LOCK(*t, 1)) return false;
-    const bool ok = t->put("WIERSZY", Decimal::fromInt(lines)).ok();
-    t->unlock();
-    return ok;
+    const Status put = t->put("WIERSZY", Decimal::fromInt(lines));
+    const Status unlocked = t->unlock();
+    return put.ok() && unlocked.ok();
+
 }
 
 void closePages(App& app) { app.areas.close(area::STRONY); }

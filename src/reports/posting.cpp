@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "reports/frame.h"
 #include "store/areas.h"
+#include "store/field_writer.h"
 #include "store/layouts.h"
 #include "store/netuse.h"
 #include "store/table.h"
@@ -23,9 +24,9 @@ bool workTable(App& app, int areaNo, const std::string& name, const char* alias,
     WorkAreas& areas = app.areas;
     const int selected = areas.selected();
     areas.close(areaNo);
-    fs::remove(name + ".dbf");
-    fs::remove(name + ".ntx");
-    fs::makeDir("ROB");
+    ignore(fs::remove(name + ".dbf"), "TWORZ replaces it");
+    ignore(fs::remove(name + ".ntx"), "createIndex replaces it");
+    ignore(fs::makeDir("ROB"), "TWORZ tells");
     areas.select(areaNo);
     bool ok = TWORZ(areas, app.ui, descriptor, true, app.state.STACJA);
     areas.select(areaNo);
@@ -40,16 +41,26 @@ bool workTable(App& app, int areaNo, const std::string& name, const char* alias,
     return t != nullptr;
 }
 
-void addTo(Table& zb, const std::string& key, std::string_view side, std::string_view account, std::string_view flag,
-           Decimal amount) {
-    if (!zb.seek(key).found()) {
-        if (!zb.appendBlank()) return;
-        zb.put("WN_MA", side);
-        zb.put("NRKON", account);
-        zb.put("MA_490", flag);
+// A work table that could not take a line is closed and said so: a note with
+// a line missing is never exported (the export needs the table open).
+void lost(App& app, int areaNo, const std::string& name) {
+    app.areas.close(areaNo);
+    app.ui.brief("Plik " + fs::normalize(name) + " niedostepny");
+}
+
+Status addTo(Table& zb, const std::string& key, std::string_view side, std::string_view account,
+             std::string_view flag, Decimal amount) {
+    const Seek at = zb.seek(key);
+    if (at.failed()) return at.status();
+    FieldWriter w(zb);
+    if (at.notFound()) {
+        if (Status s = zb.appendBlank(); !s) return s;
+        w.put("WN_MA", side);
+        w.put("NRKON", account);
+        w.put("MA_490", flag);
     }
-    zb.put("KWOTA", zb.num("KWOTA") + amount);
-    zb.flush();
+    w.put("KWOTA", zb.num("KWOTA") + amount);
+    return w.flush();
 }
 
 }  // namespace
@@ -67,17 +78,21 @@ void NK(App& app, const ReportParams& p, std::string_view wn, std::string_view m
         std::string_view text, std::string_view text1) {
     Table* nk = app.areas.at(area::NK);
     if (!nk || amount <= Decimal() || (isBlank(wn) && isBlank(ma))) return;
-    if (!nk->appendBlank()) return;
-    nk->put("RD", "NK");
-    nk->put("NRD", p.MM_MM + p.MM_ROK);
-    nk->put("LP", STR(static_cast<long>(nk->recno()), 3));
-    nk->put("DATA", p.MM_DATA);
-    nk->put("TRESC", text);
-    nk->put("TRESC1", text1);
-    nk->put("WN", wn);
-    nk->put("KWOTA", amount);
-    nk->put("MA", ma);
-    nk->unlock();
+    Status s = nk->appendBlank();
+    if (s) {
+        FieldWriter w(*nk);
+        w.put("RD", "NK");
+        w.put("NRD", p.MM_MM + p.MM_ROK);
+        w.put("LP", STR(static_cast<long>(nk->recno()), 3));
+        w.put("DATA", p.MM_DATA);
+        w.put("TRESC", text);
+        w.put("TRESC1", text1);
+        w.put("WN", wn);
+        w.put("KWOTA", amount);
+        w.put("MA", ma);
+        s = w.unlock();
+    }
+    if (!s) lost(app, area::NK, noteTableName(app.state.STACJA));
 }
 
 bool SCAL_NK(App& app) {
@@ -88,15 +103,20 @@ bool SCAL_NK(App& app) {
     Table* nk = app.areas.at(area::NK);
     Table* zb = app.areas.at(area::NK_ZB);
     if (!nk) return true;
-    for (nk->goTop(); !nk->eof(); nk->skip(1)) {
+    Status s = nk->goTop();
+    for (; s.ok() && !nk->eof(); s = s.ok() ? nk->skip(1) : s) {
         const std::string wn = nk->str("WN"), ma = nk->str("MA");
         const Decimal amount = nk->num("KWOTA");
         if (!isBlank(wn) && ma.compare(0, 4, "490 ") == 0) {
-            addTo(*zb, "W" + wn + "T", "W", wn, "T", amount);
+            s = addTo(*zb, "W" + wn + "T", "W", wn, "T", amount);
             continue;
         }
-        if (!isBlank(wn)) addTo(*zb, "W" + wn + " ", "W", wn, " ", amount);
-        if (!isBlank(ma)) addTo(*zb, "M" + ma + " ", "M", ma, " ", amount);
+        if (!isBlank(wn)) s = addTo(*zb, "W" + wn + " ", "W", wn, " ", amount);
+        if (s && !isBlank(ma)) s = addTo(*zb, "M" + ma + " ", "M", ma, " ", amount);
+    }
+    if (!s) {
+        lost(app, area::NK_ZB, noteTotalsTableName(station));
+        return false;
     }
     return true;
 }
@@ -104,17 +124,21 @@ bool SCAL_NK(App& app) {
 Status exportPostings(App& app, const std::string& name) {
     Table* nk = app.areas.at(area::NK);
     if (!nk) return Status::NotFound("nk nie jest otwarta");
-    fs::makeDir("NK");
+    ignore(fs::makeDir("NK"), "the create below tells");
     const std::string target = fs::resolve(name + ".dbf");
     const std::string work = fs::resolve(fs::normalize(noteTableName(app.state.STACJA)) + "_eksport.dbf");
     std::unique_ptr<Table> copy;
     Status s = Table::create(work, nk->fields());
     if (s.ok()) s = Table::open(work, OpenMode::Exclusive, &copy);
     if (s.ok()) s = copy->appendFrom(*nk);
-    if (copy) copy->close();
+    if (copy) {
+        copy->close();
+        if (s.ok()) s = copy->lastError();
+    }
     if (s.ok()) s = fs::rename(work, target);
-    if (!s.ok()) fs::remove(work);
+    if (!s.ok()) ignore(fs::remove(work), "a work file");
     return s;
+
 }
 
 }  // namespace st::reports

@@ -24,15 +24,15 @@ bool positionHistoryAsset(App& app, ReportParams& p) {
     const int order = st->order();
     bool found = false;
     for (int n = 1; n <= st->indexCount() && !found; ++n)
-        if (st->indexExpr(n) == kKeyStByIndex) {
-            st->setOrder(n);
-            found = st->seek(reports::fit(p.MM_INDEKS, 8)).found();
-        }
+        if (st->indexExpr(n) == kKeyStByIndex)
+            found = st->setOrder(n).ok() && st->seek(reports::fit(p.MM_INDEKS, 8)).found();
     if (found) p.MM_NAZWA = st->str("NAZWA");
     const uint32_t rec = st->recno();
-    st->setOrder(order);
-    if (found) st->go(rec);
-    return found;
+    // The statement reads the asset it stands on: not back on it is not found.
+    Status back = st->setOrder(order);
+    if (found && back) back = st->go(rec);
+    return found && back.ok();
+
 }
 
 Status runStatement(App& app, const StatementInfo& info, ReportParams p, bool groupSummary, PrintSink& out) {

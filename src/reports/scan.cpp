@@ -38,43 +38,58 @@ bool sameExpr(std::string a, std::string b) {
 }
 
 // `st` in group order: its index on "grupa+DTOS(data)+STR(RECNO(),5)" when
-// attached, else the same keys sorted in memory.
+// attached, else the same keys sorted in memory.  A move that fails ends the
+// walk; failure() then says why (a statement must not end short unnoticed).
 class GroupOrder {
 public:
     explicit GroupOrder(Table& st) : st_(st) {
         for (int n = 1; n <= st.indexCount(); ++n)
             if (sameExpr(st.indexExpr(n), kKeyStByGroup)) {
-                st.setOrder(n);
+                failure_ = st.setOrder(n);
                 indexed_ = true;
                 return;
             }
-        st.setOrder(0);
         std::vector<std::pair<std::string, uint32_t>> keys;
-        for (st.goTop(); !st.eof(); st.skip(1)) keys.emplace_back(st.evalKey(kKeyStByGroup), st.recno());
+        Status s = st.setOrder(0);
+        for (s = s.ok() ? st.goTop() : s; s.ok() && !st.eof(); s = st.skip(1))
+            keys.emplace_back(st.evalKey(kKeyStByGroup), st.recno());
+        failure_ = s;
         std::sort(keys.begin(), keys.end());
         for (const auto& k : keys) recs_.push_back(k.second);
     }
     bool first() {
-        if (indexed_) return st_.goTop().ok() && !st_.eof();
+        if (!failure_.ok()) return false;
+        if (indexed_) return moved(st_.goTop());
         pos_ = 0;
         return at();
     }
     bool next() {
-        if (indexed_) return st_.skip(1).ok() && !st_.eof();
+        if (indexed_) return moved(st_.skip(1));
         ++pos_;
         return at();
     }
+    const Status& failure() const { return failure_; }
 
 private:
+    bool moved(const Status& s) {
+        failure_ = s;
+        return s.ok() && !st_.eof();
+    }
     bool at() {
-        for (; pos_ < recs_.size(); ++pos_)
-            if (st_.go(recs_[pos_]).ok() && !st_.deleted()) return true;
+        for (; pos_ < recs_.size(); ++pos_) {
+            if (Status s = st_.go(recs_[pos_]); !s.ok()) {
+                failure_ = s;
+                return false;
+            }
+            if (!st_.deleted()) return true;
+        }
         return false;
     }
     Table& st_;
     bool indexed_ = false;
     std::vector<uint32_t> recs_;
     std::size_t pos_ = 0;
+    Status failure_;
 };
 
 // The year tables stand in their "indeks+rok" order for the seeks.
@@ -180,9 +195,11 @@ Status scanAssets(App& app, const ReportParams& p, const ScanRules& rules, ScanB
         prev = grp;
         body.asset(*st, found ? (useTax ? &taxRec : &bookRec) : nullptr);
     }
+    if (!order.failure().ok()) return order.failure();
     lastGroup = prev;
     return Status::Ok();
 }
+
 
 Status scanBody(App& app, const ReportParams& p, const ScanRules& rules, ScanBody& body, PrintSink& out) {
     std::string last;

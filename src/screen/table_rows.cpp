@@ -17,10 +17,22 @@ bool TableRows::isRow() {
     return t && !t->eof() && accepts(*t);
 }
 
+bool TableRows::moved(const Status& s) {
+    if (s.ok()) return true;
+    if (failure_.ok()) failure_ = s;
+    return false;
+}
+
+bool TableRows::skipRejected(Table& t) {
+    while (!t.eof() && !accepts(t))
+        if (!moved(t.skip(1))) return false;
+    return true;
+}
+
 bool TableRows::settle() {
     Table* t = table();
     if (!t) return false;
-    while (!t->eof() && !accepts(*t)) t->skip(1);
+    if (!skipRejected(*t)) return false;
     if (!t->eof()) return true;
     goBottom();
     return isRow();
@@ -29,16 +41,15 @@ bool TableRows::settle() {
 void TableRows::goTop() {
     Table* t = table();
     if (!t) return;
-    t->goTop();
-    while (!t->eof() && !accepts(*t)) t->skip(1);
+    if (moved(t->goTop())) skipRejected(*t);
 }
 
 void TableRows::goBottom() {
     Table* t = table();
     if (!t) return;
-    t->goBottom();
+    if (!moved(t->goBottom())) return;
     while (!t->eof() && !accepts(*t)) {
-        t->skip(-1);
+        if (!moved(t->skip(-1))) return;
         if (t->bof()) {
             if (!accepts(*t)) goTop();  // no row at all: ends at eof
             return;
@@ -46,45 +57,50 @@ void TableRows::goBottom() {
     }
 }
 
+// A move that fails (a damaged index, a failed read) ends the skip where it
+// stands: the grid shows what it has, failure() tells the caller.
 long TableRows::skip(long n) {
     Table* t = table();
     if (!t || n == 0) return 0;
-    long moved = 0;
+    long done = 0;
     if (t->eof()) {
         // From the end position one step back is the last row.
         if (n > 0) return 0;
         goBottom();
         if (t->eof()) return 0;
-        moved = -1;
+        done = -1;
     }
-    while (moved < n) {
+    while (done < n) {
         uint32_t from = t->recno();
-        t->skip(1);
-        while (!t->eof() && !accepts(*t)) t->skip(1);
+        if (!moved(t->skip(1)) || !skipRejected(*t)) break;
         if (t->eof()) {
-            t->go(from);
+            moved(t->go(from));
             break;
         }
-        ++moved;
+        ++done;
     }
-    while (moved > n) {
+    while (done > n) {
         uint32_t from = t->recno();
-        bool ok = false;
+        bool ok = false, failed = false;
         for (;;) {
-            t->skip(-1);
+            if (!moved(t->skip(-1))) {
+                failed = true;
+                break;
+            }
             if (t->bof()) break;
             if (accepts(*t)) {
                 ok = true;
                 break;
             }
         }
+        if (failed) break;
         if (!ok) {
-            t->go(from);
+            moved(t->go(from));
             break;
         }
-        --moved;
+        --done;
     }
-    return moved;
+    return done;
 }
 
 bool TableRows::empty() {
@@ -94,7 +110,7 @@ bool TableRows::empty() {
     uint32_t at = t->recno();
     goTop();
     bool none = t->eof();
-    t->go(at);
+    moved(t->go(at));
     return none;
 }
 
@@ -111,7 +127,13 @@ long TableRows::rowId() {
 
 void TableRows::goTo(long id) {
     Table* t = table();
-    if (t) t->go(static_cast<uint32_t>(id));
+    if (t) moved(t->go(static_cast<uint32_t>(id)));
+}
+
+Status TableRows::takeFailure() {
+    Status s = std::move(failure_);
+    failure_ = Status::Ok();
+    return s;
 }
 
 int TableRows::columnWidth(int col) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "screen/grid.h"
 
 namespace st {
@@ -40,13 +41,23 @@ public:
     // The table, looked up in its area at every call (null when closed).
     Table* table() const;
 
+    // The first move that failed since the last call (a damaged index, a
+    // failed read; Ok when none), and cleared.  A failed move stops where it
+    // stands instead of stepping on.
+    Status takeFailure();
+
 private:
     bool accepts(const Table& t) const;
+    // True when `s` is Ok; else keeps the first failure.
+    bool moved(const Status& s);
+    // Steps forward past records the filter rejects; false when a step failed.
+    bool skipRejected(Table& t);
 
     WorkAreas& areas_;
     int area_;
     std::vector<std::string> fields_;
     Filter filter_;
+    Status failure_;
 };
 
 }  // namespace st

@@ -11,8 +11,7 @@ namespace {
 // Puts a table on its phantom end record (eof), whatever its order.
 void goEof(Table& t) {
     if (t.go(t.recCount() + 1).ok() && t.eof()) return;
-    t.goBottom();
-    t.skip(1);
+    if (t.goBottom().ok()) ignore(t.skip(1), "restoring");
 }
 
 }  // namespace
@@ -153,7 +152,7 @@ AreaGuard::~AreaGuard() {
             Table* t = areas_.at(s.area);
             if (!t) continue;
             if (t->order() != s.order) {
-                t->setOrder(s.order);
+                ignore(t->setOrder(s.order), "restoring");
                 changed = true;
             }
             // A table that stood at its end goes back to its end, even when
@@ -162,7 +161,8 @@ AreaGuard::~AreaGuard() {
                 if (s.eof || s.recno > t->recCount())
                     goEof(*t);
                 else
-                    t->go(s.recno);
+                    ignore(t->go(s.recno), "restoring");
+
                 changed = true;
             }
         }

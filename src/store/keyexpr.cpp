@@ -117,7 +117,7 @@ private:
         std::string name = tok_.text;
         next();
         if (tok_.kind != Token::LParen) {
-            int fi;
+            int fi = -1;
             Status st = fieldRef(name, &fi);
             if (!st) return st;
             const auto& f = fields_[size_t(fi)];
@@ -134,7 +134,7 @@ private:
             if (tok_.kind != Token::Ident) return error("DTOS needs a date field");
             std::string fn = tok_.text;
             next();
-            int fi;
+            int fi = -1;
             Status st = fieldRef(fn, &fi);
             if (!st) return st;
             const auto& f = fields_[size_t(fi)];
@@ -156,7 +156,7 @@ private:
                 if (!st) return st;
                 p->kind = KeyExpr::Part::StrRecno;
             } else {
-                int fi;
+                int fi = -1;
                 Status st = fieldRef(arg, &fi);
                 if (!st) return st;
                 const auto& f = fields_[size_t(fi)];

@@ -224,7 +224,7 @@ bool TWORZ(WorkAreas& areas, Ui& ui, std::string_view descriptor, bool /*overwri
         }
         areas.close(areas.selected());
         if (heldElsewhere(fs::resolve(scratch))) continue;
-        fs::remove(scratch);
+        ignore(fs::remove(scratch), "checked below");
         if (!fs::FILE_X(scratch)) {
             freeStem = true;
             break;
@@ -257,7 +257,7 @@ bool TWORZ(WorkAreas& areas, Ui& ui, std::string_view descriptor, bool /*overwri
     std::string scratchPath = fs::resolve(stem + ".dbf");
     if (!Table::create(scratchPath, listFields).ok() || !NET_USE(areas, ui, stem, "strukt", true, 5)) {
         areas.close(scratchArea);
-        fs::remove(scratchPath);
+        ignore(fs::remove(scratchPath), "scratch file");
         return fail(kScratchBusy);
     }
 
@@ -265,7 +265,8 @@ bool TWORZ(WorkAreas& areas, Ui& ui, std::string_view descriptor, bool /*overwri
     Status s = parseDescriptor(descriptor, &parsed);
     areas.close(scratchArea);
     if (s.ok()) s = Table::create(fs::resolve(tablePath), parsed.fields);
-    fs::remove(scratchPath);
+    ignore(fs::remove(scratchPath), "scratch file");
+
     if (!s.ok()) return fail("Nie mozna utworzyc pliku " + tableName + ".dbf");
     areas.select(remembered);
     return true;

@@ -24,7 +24,7 @@ namespace st {
 // Only "busy" is worth retrying: a missing or damaged file ends the attempts
 // at once (false), so that 0 attempts cannot hang on a file that will never
 // open.  `why`, when given, receives the last result.
-bool NET_USE(WorkAreas& areas, Ui& ui, std::string_view file, std::string_view alias, bool exclusive,
+[[nodiscard]] bool NET_USE(WorkAreas& areas, Ui& ui, std::string_view file, std::string_view alias, bool exclusive,
              int attempts, Status* why = nullptr);
 
 // The pause between lock attempts.  Real sleeping by default; tests put in a
@@ -38,11 +38,11 @@ void setLockSleep(LockSleep sleep);  // empty function: back to real sleeping
 // lock.  False when the table is not open, the lock was not had in time, or
 // the attempt failed for another reason than another user's lock (an I/O
 // error is not waited out).
-bool REC_LOCK(Table& table, int seconds);
-bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
+[[nodiscard]] bool REC_LOCK(Table& table, int seconds);
+[[nodiscard]] bool REC_LOCK(WorkAreas& areas, int seconds);  // the selected area's table
 // REC_LOCK that keeps the record locks the table already holds (see
 // Table::lockRecordKeepingOthers).
-bool REC_LOCK_KEEP(Table& table, int seconds);
+[[nodiscard]] bool REC_LOCK_KEEP(Table& table, int seconds);
 Status lockKeepingWithin(Table& table, int seconds);
 // REC_LOCK telling why: Busy when another user kept the lock the whole
 // allowance, another code when the attempt failed (not waited out).
@@ -51,8 +51,8 @@ Status lockWithin(Table& table, int seconds);
 // Appends a blank record, left current and locked by this station, with the
 // same tries and pauses as REC_LOCK; an attempt fails while another station
 // holds the append lock.
-bool ADD_REC(Table& table, int seconds);
-bool ADD_REC(WorkAreas& areas, int seconds);
+[[nodiscard]] bool ADD_REC(Table& table, int seconds);
+[[nodiscard]] bool ADD_REC(WorkAreas& areas, int seconds);
 // ADD_REC telling why, as lockWithin.
 Status appendWithin(Table& table, int seconds);
 

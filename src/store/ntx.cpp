@@ -192,7 +192,7 @@ Status Ntx::open(const std::string& path, OpenMode mode, std::unique_ptr<Ntx>* o
 }
 
 Ntx::~Ntx() {
-    if (inBracket_) end();
+    if (inBracket_) ignore(end(), "closing");
     if (hdrMap_) munmap(hdrMap_, kPageSize);
 }
 
@@ -468,7 +468,7 @@ Status Ntx::commit() {
         if (st) version_ = next;
     }
     if (!st) {
-        fail(st);
+        ignore(fail(st), "recorded");
         dropCache();
     }
     return st;
@@ -1065,8 +1065,12 @@ Status Ntx::walk(const std::function<bool(const char* key, uint32_t rec)>& fn) {
     }
     bool stop = false;
     Status st = walkNode(root_, 0, fn, &stop);
-    if (own) end();
+    if (own) {
+        Status e = end();
+        if (st) st = e;
+    }
     return st;
+
 }
 
 Status Ntx::checkNode(uint32_t off, int depth, bool isRoot, int* leafDepth, std::vector<uint8_t>& seen,
@@ -1160,7 +1164,10 @@ Status Ntx::check(CheckResult* out) {
             f = bytes::get32(head);
         }
     }
-    if (own) end();
+    if (own) {
+        Status e = end();
+        if (st) st = e;
+    }
     return st;
 }
 

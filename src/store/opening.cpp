@@ -61,7 +61,7 @@ void attachExisting(OpenContext& ctx, Table& t, const std::vector<IndexFile>& fi
             break;
         }
     }
-    if (t.indexCount() > 0) t.setOrder(1);
+    if (t.indexCount() > 0) ignore(t.setOrder(1), "nothing pending");
 }
 
 // Builds every index file anew from the table (open exclusively).
@@ -77,16 +77,17 @@ bool buildAll(OpenContext& ctx, Table& t, const std::vector<IndexFile>& files) {
             break;
         }
     }
-    if (t.indexCount() > 0) t.setOrder(1);
+    if (t.indexCount() > 0) ignore(t.setOrder(1), "nothing pending");
     return t.indexCount() == int(files.size());
 }
 
-// Live (not deleted) records of a table, counted in physical order.
+// Live (not deleted) records of a table, counted in physical order; -1 when
+// the table could not be read to its end.
 long liveRecords(Table& t) {
-    t.setOrder(0);
     long n = 0;
-    for (t.goTop(); !t.eof(); t.skip(1)) ++n;
-    return n;
+    Status s = t.setOrder(0);
+    for (s = s.ok() ? t.goTop() : s; s.ok() && !t.eof(); s = t.skip(1)) ++n;
+    return s.ok() ? n : -1;
 }
 
 // Copies every live record of `src` into a new table `stem`.dbf of the same
@@ -100,10 +101,11 @@ Status copyTable(Table& src, const std::string& stem) {
     if (!s.ok()) return s;
     uint32_t keep = src.recno();
     s = copy->appendFrom(src);
-    src.go(keep);
+    if (Status back = src.go(keep); s.ok()) s = back;
     if (s) s = copy->sync();
     copy->close();
-    return s;
+    return s.ok() ? copy->lastError() : s;
+
 }
 
 // Applies `fill` to every live record in the current order.  A write is
@@ -126,7 +128,7 @@ Status putIfBlank(Table& t, const char* field, const char* value) {
 Status completeRecords(Table& t, bool lacksPodstawa, bool lacksWn400p) {
     for (const char* method : {"METODA", "METODA_P"}) {
         if (!t.hasField(method)) continue;
-        t.goTop();
+        if (Status s = t.goTop(); !s.ok()) return s;
         if (t.eof() || !t.trimmed(method).empty()) continue;
         if (Status s = forEachRecord(t, [&](Table& r) { return putIfBlank(r, method, "L"); }); !s.ok()) return s;
     }
@@ -208,7 +210,7 @@ std::string stagedName(const std::string& name) { return name + ".upg"; }
 // A start that finds what an interrupted upgrade left removes it and says so.
 void dropInterruptedUpgrade(OpenContext& ctx, const std::string& name) {
     if (!fs::FILE_X(stagedName(name))) return;
-    fs::remove(stagedName(name));
+    ignore(fs::remove(stagedName(name)), "retried next start");
     ctx.ui.alert("Przerwana zmiana struktury pliku " + fs::normalize(name + ".dbf") +
                  " została wycofana.;;Dane są w dotychczasowej postaci, nic nie zginęło.");
 }
@@ -255,7 +257,7 @@ bool upgrade(OpenContext& ctx, const std::string& name, const std::string& alias
     const bool lacksWn400p = isSt && !t->hasField("WN_400_P");
     const std::string file = name + ".dbf";
     auto refuse = [&](const std::string& why) {
-        fs::remove(stagedName(name));
+        ignore(fs::remove(stagedName(name)), "next start drops it");
         ctx.ui.alert("Nie udało się zmienić struktury pliku " + fs::normalize(file) + " (" + why +
                      ").;;Baza pozostała w dotychczasowej postaci, żadne dane nie zginęły.");
         return true;
@@ -285,7 +287,9 @@ bool upgrade(OpenContext& ctx, const std::string& name, const std::string& alias
         if (!s) return refuse("nowego pliku nie można otworzyć: " + s.message());
         s = fresh->appendFrom(*t);
         if (!s) return refuse("błąd przepisywania danych: " + s.message());
-        if (liveRecords(*fresh) != liveRecords(*t)) return refuse("nie przepisano wszystkich danych");
+        const long copied = liveRecords(*fresh);
+        if (copied < 0 || copied != liveRecords(*t)) return refuse("nie przepisano wszystkich danych");
+
         if (Status c = completeRecords(*fresh, lacksPodstawa, lacksWn400p); !c)
             return refuse("błąd uzupełniania pól: " + c.message());
         if (s = fresh->sync(); !s) return refuse(s.message());
@@ -343,7 +347,7 @@ bool INDEKSOWANIE(OpenContext& ctx, const std::string& name) {
             break;
         }
         if (!build) {
-            t->setOrder(1);
+            ignore(t->setOrder(1), "nothing pending");
             return true;
         }
     }
@@ -360,7 +364,7 @@ void relateAssetTable(WorkAreas& areas) {
     if (!areas.at(area::ST)) return;
     areas.clearRelations(area::ST);
     areas.setRelation(area::ST, area::ROK, "INDEKS");
-    areas.at(area::ST)->goTop();
+    ignore(areas.at(area::ST)->goTop(), "positioning only");
 }
 
 OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::string& alias) {
@@ -408,7 +412,8 @@ OpenResult OTWARCIEBAZY(OpenContext& ctx, const std::string& name, const std::st
                 }
             }
             if (alone) {
-                fs::remove(name + ".ntx");
+                ignore(fs::remove(name + ".ntx"), "stale file");
+
                 INDEKSOWANIE(ctx, name);
             }
             areas.close(ctx.sss);

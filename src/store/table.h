@@ -62,7 +62,7 @@ enum class OpenMode { Shared, Exclusive };
 // The answer of a seek.  Not found is an answer; could not look (no index
 // order, a damaged index, a failed read) is an error, which says nothing
 // about the key: a caller must never take it for "not there".
-class Seek {
+class [[nodiscard]] Seek {
 public:
     static Seek Found() { return Seek(Kind::Found, {}); }
     static Seek NotFound() { return Seek(Kind::NotFound, {}); }

@@ -91,7 +91,11 @@ Status Table::appendFrom(Table& src) {
     Status failed;
     st = s.scan([&](const char* srec, uint32_t) {
         if (!failed.ok() || srec[0] == dbf::kDeleted) return;
-        compose(srec);
+        if (Status c = compose(srec); !c) {
+            failed = c;
+            return;
+        }
+
         if (Status a = m.append(image.data()); !a) {
             failed = a;
             return;

@@ -147,14 +147,15 @@ struct Table::Impl {
         if (!st) return st;
         if (x.lockFreeBracket()) {
             Status b = body();
-            x.end();
+            ignore(x.end(), "lock-free: disturbed() tells");
             if (b && !x.disturbed()) return b;
             st = x.beginRead(false);
             if (!st) return st;
         }
         Status b = body();
-        x.end();
-        return b;
+        Status e = x.end();
+        return b.ok() ? e : b;
+
     }
     Status visibleForward(bool* ok, std::string_view prefix = {}, bool matchPrefix = false);
     Status visibleBackward(bool* ok);

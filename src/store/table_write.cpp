@@ -61,7 +61,7 @@ Status Table::Impl::flush() {
             // Should the record have reached the disk, an end mark over
             // its first byte keeps it from being taken in later.
             const char mark = dbf::kEndOfData;
-            (void)file.write(offsetOf(recno), &mark, 1);
+            ignore(file.write(offsetOf(recno), &mark, 1), "already failing");
             if (!exclusive) file.unlock(lockoff::record(recno), 1);
             releaseAppendLock();
             count = recno - 1;
@@ -81,7 +81,8 @@ Status Table::Impl::flush() {
             return st;
         }
         updateChunk(recno);
-        touchDate();
+        ignore(touchDate(), "date only: the record is written");
+
     }
     // Index upkeep.
     Status first;

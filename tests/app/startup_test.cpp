@@ -37,10 +37,10 @@ protected:
         std::unique_ptr<Table> t;
         ASSERT_TRUE(Table::open("firma.dbf", OpenMode::Exclusive, &t).ok());
         ASSERT_TRUE(t->appendBlank());
-        t->put("BMR", bmr);
-        t->put("NODB", "FIRMA TESTOWA");
-        if (withSmtp) t->put("SMTP", "  poczta.example  ");
-        t->unlock();
+        ASSERT_TRUE(t->put("BMR", bmr).ok());
+        ASSERT_TRUE(t->put("NODB", "FIRMA TESTOWA").ok());
+        if (withSmtp) { ASSERT_TRUE(t->put("SMTP", "  poczta.example  ").ok()); }
+        ASSERT_TRUE(t->unlock().ok());
     }
 
     // Runs MAIN_ST with F10 typed for the browser.
@@ -117,13 +117,13 @@ TEST_F(StartupTest, OnlyTheStationAloneRecalculates) {
         std::unique_ptr<Table> t;
         ASSERT_TRUE(Table::open("st.dbf", OpenMode::Shared, &t).ok());
         ASSERT_TRUE(t->appendBlank());
-        t->put("INDEKS", "NEW1");
-        t->put("DATA", Date::of(2019, 5, 10));
-        t->put("CENA", Decimal::of("1200"));
-        t->put("PODSTAWA", Decimal::of("1200"));
-        t->put("METODA", "L");
-        t->put("AMO", Decimal::of("10"));
-        t->unlock();
+        ASSERT_TRUE(t->put("INDEKS", "NEW1").ok());
+        ASSERT_TRUE(t->put("DATA", Date::of(2019, 5, 10)).ok());
+        ASSERT_TRUE(t->put("CENA", Decimal::of("1200")).ok());
+        ASSERT_TRUE(t->put("PODSTAWA", Decimal::of("1200")).ok());
+        ASSERT_TRUE(t->put("METODA", "L").ok());
+        ASSERT_TRUE(t->put("AMO", Decimal::of("10")).ok());
+        ASSERT_TRUE(t->unlock().ok());
     }
     auto yearRecords = [] {
         std::unique_ptr<Table> y;

@@ -22,7 +22,7 @@ TEST_F(AssetCardTest, NewAssetWithDefaultsIsWrittenOffAtOnceInTheAcquisitionMont
     EXPECT_EQ(term_.pending(), 0u);
 
     ASSERT_EQ(st()->recCount(), 1u);
-    st()->go(1);
+    ASSERT_TRUE(st()->go(1).ok());
     EXPECT_EQ(st()->trimmed("INDEKS"), "A1");
     EXPECT_EQ(st()->date("DATA"), Date::of(2020, 3, 15));
     EXPECT_EQ(st()->str("METODA"), "L");
@@ -34,7 +34,7 @@ TEST_F(AssetCardTest, NewAssetWithDefaultsIsWrittenOffAtOnceInTheAcquisitionMont
     ASSERT_TRUE(year(area::ROK, "A1", "2020"));
     EXPECT_EQ(rok()->num("UM_03"), Decimal::fromInt(1000));
     EXPECT_EQ(rok()->num("UM_RO"), Decimal::fromInt(1000));
-    st()->go(1);
+    ASSERT_TRUE(st()->go(1).ok());
     EXPECT_EQ(st()->num("WARTOSC_KS"), Decimal());
 }
 
@@ -221,13 +221,13 @@ TEST_F(AssetCardTest, ChangedIndexReachesEveryYearRecord) {
     for (int a : {area::ST, area::ROK, area::ROK_P}) {
         Table* t = areas_.at(a);
         int renamed = 0;
-        t->setOrder(0);
-        for (t->goTop(); !t->eof(); t->skip(1)) {
+        ASSERT_TRUE(t->setOrder(0).ok());
+        for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1)) {
             EXPECT_NE(t->trimmed("INDEKS"), "A1") << "area " << a;
             if (t->trimmed("INDEKS") == "C1") ++renamed;
         }
         EXPECT_EQ(renamed, a == area::ST ? 1 : 3) << "area " << a;
-        t->setOrder(1);
+        ASSERT_TRUE(t->setOrder(1).ok());
     }
     // The other asset's years are untouched, and the renamed ones are found
     // under the new key.
@@ -242,8 +242,9 @@ TEST_F(AssetCardTest, IndexChangeLeavesARecordItCannotLockUnderTheOldIndex) {
     // Another station holds the 2019 book year of the asset.
     std::unique_ptr<Table> other;
     ASSERT_TRUE(Table::open(rok()->path(), OpenMode::Shared, &other).ok());
-    other->goTop();
-    while (!other->eof() && other->str("ROK") != "2019") other->skip(1);
+    ASSERT_TRUE(other->goTop().ok());
+    while (!other->eof() && other->str("ROK") != "2019") ASSERT_TRUE(other->skip(1).ok());
+
     ASSERT_FALSE(other->eof());
     ASSERT_TRUE(other->lockRecord());
 
@@ -253,7 +254,7 @@ TEST_F(AssetCardTest, IndexChangeLeavesARecordItCannotLockUnderTheOldIndex) {
     EXPECT_TRUE(year(area::ROK, "A1", "2019"));
     EXPECT_TRUE(year(area::ROK, "B1", "2020"));
     onAsset("B1");
-    other->unlock();
+    ASSERT_TRUE(other->unlock().ok());
 }
 
 TEST_F(AssetCardTest, DisplayShowsTheHeaderAsTextAndTheDepartmentOnlyWithTheSwitch) {
@@ -306,8 +307,8 @@ TEST_F(AssetCardTest, RateFieldShowsTheFirstYearsRateOrTheBookRate) {
     for (const Case& c : cases) {
         ASSERT_TRUE(year(area::ROK, "R1", "2019"));
         ASSERT_TRUE(rok()->lockRecord());
-        rok()->put("AMO", Decimal::of(c.firstYearRate));
-        rok()->unlock();
+        ASSERT_TRUE(rok()->put("AMO", Decimal::of(c.firstYearRate)).ok());
+        ASSERT_TRUE(rok()->unlock().ok());
         onAsset("R1");
         state_.AMOR_KP = c.view;
         ASSERT_TRUE(KARTOTEKAST(*app_, 1));

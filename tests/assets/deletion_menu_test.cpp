@@ -15,7 +15,7 @@ protected:
         for (const char* a : {"A1", "B2", "C3"})
             addAsset({{"INDEKS", a}, {"DATA", "20190610"}, {"DATA_PZ", "20190610"}, {"CENA", "1200"},
                       {"PODSTAWA", "1200"}, {"AMO", "10"}, {"METODA", "L"}});
-        st()->setOrder(2);
+        ASSERT_TRUE(st()->setOrder(2).ok());
         onAsset("A1");
     }
     void menu(std::initializer_list<int> ks) {
@@ -113,7 +113,7 @@ TEST_F(DeletionMenuTest, DeletingOneAssetNeedsThePassword) {
 TEST_F(DeletionMenuTest, ABusyRecordIsNamedAndNothingIsDeleted) {
     std::unique_ptr<Table> other;
     ASSERT_TRUE(Table::open((dir_ / "st_rok.dbf").string(), OpenMode::Shared, &other).ok());
-    for (other->goTop(); !other->eof(); other->skip(1))
+    for (Status m = other->goTop(); m.ok() && !other->eof(); m = other->skip(1))
         if (other->trimmed("INDEKS") == "A1" && other->str("ROK") == "2020") break;
     ASSERT_TRUE(other->lockRecord());
     ui_.answers = {true};

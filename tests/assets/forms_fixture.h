@@ -50,7 +50,7 @@ protected:
         Table* t = st();
         ASSERT_TRUE(ADD_REC(*t, 1));
         fillRow(*t, row);
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
         const uint32_t rec = t->recno();
         areas_.select(area::ST);
         if (compute) {
@@ -58,7 +58,7 @@ protected:
             JEDEN_ST(engine);
             JEDEN_ST_P(engine);
         }
-        t->go(rec);
+        ASSERT_TRUE(t->go(rec).ok());
     }
 
     // Appends a year record to the table in `area`.
@@ -66,7 +66,7 @@ protected:
         Table* t = areas_.at(area);
         ASSERT_TRUE(ADD_REC(*t, 1));
         fillRow(*t, row);
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
     }
 
     // Goes to the year record of index + year in `area`; false when none.
@@ -80,7 +80,7 @@ protected:
     // Positions st on the asset with the index.
     void onAsset(const std::string& index) {
         Table* t = st();
-        for (t->goTop(); !t->eof(); t->skip(1))
+        for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1))
             if (t->trimmed("INDEKS") == index) return;
         FAIL() << "no asset " << index;
     }

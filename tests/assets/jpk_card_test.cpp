@@ -20,7 +20,10 @@ protected:
         std::unique_ptr<JpkSide> side;
         EXPECT_TRUE(JpkSide::open(dir_.string(), &side).ok());
         std::optional<JpkData> d;
-        if (side) EXPECT_TRUE(side->find(indeks, &d).ok());
+        if (side) {
+            EXPECT_TRUE(side->find(indeks, &d).ok());
+        }
+
         return d;
     }
 };

@@ -17,7 +17,7 @@ protected:
         std::vector<std::string> out;
         Table* t = areas_.at(area::GRUPY);
         if (!t) return out;
-        for (t->goTop(); !t->eof(); t->skip(1)) out.push_back(t->trimmed("GRUPA"));
+        for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip(1)) out.push_back(t->trimmed("GRUPA"));
         return out;
     }
     const std::vector<std::string> defaults{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X"};
@@ -66,9 +66,9 @@ TEST_F(GroupPickerTest, DeletingGroupXMakesTheNextPickRestoreTheDefaults) {
     // Own group added while "X" is there: it stays.
     Table* t = areas_.at(area::GRUPY);
     ASSERT_TRUE(ADD_REC(*t, 1));
-    t->put("GRUPA", "Z");
-    t->put("NAZWA", "Moja grupa");
-    t->unlock();
+    ASSERT_TRUE(t->put("GRUPA", "Z").ok());
+    ASSERT_TRUE(t->put("NAZWA", "Moja grupa").ok());
+    ASSERT_TRUE(t->unlock().ok());
     areas_.close(area::GRUPY);
     keys({key::Esc});
     GRUPA_HELP(*app_);
@@ -78,8 +78,8 @@ TEST_F(GroupPickerTest, DeletingGroupXMakesTheNextPickRestoreTheDefaults) {
     t = areas_.at(area::GRUPY);
     ASSERT_TRUE(t->seek("X").found());
     ASSERT_TRUE(t->lockRecord());
-    t->deleteRecord();
-    t->unlock();
+    ASSERT_TRUE(t->deleteRecord().ok());
+    ASSERT_TRUE(t->unlock().ok());
     areas_.close(area::GRUPY);
     keys({key::Esc});
     GRUPA_HELP(*app_);
@@ -117,10 +117,10 @@ protected:
         };
         for (const auto& r : rows) {
             ASSERT_TRUE(t->appendBlank());
-            t->put("NRKON", r.nrkon);
-            t->put("NAZWA", r.nazwa);
-            t->put("CZLON", Decimal::fromInt(r.czlon));
-            t->unlock();
+            ASSERT_TRUE(t->put("NRKON", r.nrkon).ok());
+            ASSERT_TRUE(t->put("NAZWA", r.nazwa).ok());
+            ASSERT_TRUE(t->put("CZLON", Decimal::fromInt(r.czlon)).ok());
+            ASSERT_TRUE(t->unlock().ok());
         }
     }
     std::string account(const char* typed) {

@@ -34,7 +34,10 @@ TEST_F(SaveConflictTest, ABusyRecordIsSaidAndTheEditsStayForTheNextTry) {
     setUpAsset();
     // The other station lets go only after the first save has given up.
     setLockSleep([this](int) {
-        if (++pauses == 20) (void)other->unlock();
+        if (++pauses == 20) {
+            EXPECT_TRUE(other->unlock().ok());
+        }
+
     });
     editPurchaseDate();
     keys({key::PgDn});  // the card opened again with the edit: saved now

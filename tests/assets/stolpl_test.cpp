@@ -41,7 +41,7 @@ protected:
             ASSERT_TRUE(t->appendBlank());
             ASSERT_TRUE(t->put("INDEKS", "A" + std::to_string(i + 1)).ok());
             ASSERT_TRUE(t->put("NAZWA", names[i]).ok());
-            t->unlock();
+            ASSERT_TRUE(t->unlock().ok());
         }
         areas.put(area::ST, std::move(t), "st");
         areas.select(area::ST);
@@ -55,7 +55,7 @@ protected:
         std::unique_ptr<Table> t;
         EXPECT_TRUE(Table::open(file, OpenMode::Shared, &t).ok());
         std::vector<std::string> out;
-        for (t->goTop(); !t->eof(); t->skip()) out.push_back(t->trimmed("NAZWA"));
+        for (Status m = t->goTop(); m.ok() && !t->eof(); m = t->skip()) out.push_back(t->trimmed("NAZWA"));
         return out;
     }
 
@@ -119,7 +119,7 @@ TEST_F(StolplTable, ARecordLockedElsewhereKeepsItsName) {
     EXPECT_EQ(r.changed, 2u);
     EXPECT_EQ(sleptMs, kStolplLockSeconds * 1000);
     EXPECT_EQ(names(), (std::vector<std::string>{kLodzMaz, "Biurko", stolplConvert(kKoloMaz, 1), "Regal LODZ", ""}));
-    other->unlock();
+    ASSERT_TRUE(other->unlock().ok());
 }
 
 // The name is read again once the record is locked, so a name another
@@ -135,7 +135,7 @@ TEST_F(StolplTable, ConvertsTheNameAsItStandsWhenLocked) {
         sleptMs += ms;
         if (!released) {
             ASSERT_TRUE(other->put("NAZWA", "Nowa " + kLodzMaz).ok());
-            other->unlock();
+            ASSERT_TRUE(other->unlock().ok());
             released = true;
         }
     });

@@ -28,8 +28,8 @@ protected:
         ASSERT_TRUE(year(area, "A1", y));
         Table* t = areas_.at(area);
         ASSERT_TRUE(t->lockRecord());
-        t->put("BLOKADA", "B");
-        t->unlock();
+        ASSERT_TRUE(t->put("BLOKADA", "B").ok());
+        ASSERT_TRUE(t->unlock().ok());
         onAsset("A1");
     }
 };
@@ -94,7 +94,10 @@ TEST_F(YearCardTest, ABusyYearRecordIsSaidAndTheEditStays) {
     ASSERT_TRUE(other->lockRecord().ok());
     int pauses = 0;
     setLockSleep([&](int) {
-        if (++pauses == 20) (void)other->unlock();  // after the first save gave up
+        if (++pauses == 20) {
+            EXPECT_TRUE(other->unlock().ok());  // after the first save gave up
+        }
+
     });
     onAsset("A1");
     keys({key::Enter, key::Enter, key::Enter, key::Enter});  // year, opening, increase, its date
@@ -355,8 +358,8 @@ TEST_F(YearCardTest, CzytRokFallsBackToTheAssetRateOfTheView) {
     EXPECT_EQ(state_.asset.M_AMO, Decimal::fromInt(25));
     EXPECT_EQ(state_.year.M_BLOKADA, "BP");
     // At the end of the table: cleared.
-    rok()->goBottom();
-    rok()->skip(1);
+    ASSERT_TRUE(rok()->goBottom().ok());
+    ASSERT_TRUE(rok()->skip(1).ok());
     CZYT_ROK(*app_, area::ROK);
     EXPECT_EQ(state_.year.M_UM[2], Decimal());
     EXPECT_EQ(state_.year.M_BLOKADA, " ");

@@ -44,14 +44,14 @@ protected:
     void add(const AssetRow& r) {
         Table* t = areas_.at(area::ST);
         ASSERT_TRUE(ADD_REC(*t, 1));
-        t->put("INDEKS", r.index);
-        t->put("DATA", Date::fromDtos(r.data));
-        t->put("NAZWA", r.name);
-        t->put("GRUPA", r.group);
-        t->put("U", r.u);
-        t->put("ROK_UM", r.rokUm);
-        t->put("DATA_LT", Date::fromDtos(r.dataLt));
-        t->unlock();
+        ASSERT_TRUE(t->put("INDEKS", r.index).ok());
+        ASSERT_TRUE(t->put("DATA", Date::fromDtos(r.data)).ok());
+        ASSERT_TRUE(t->put("NAZWA", r.name).ok());
+        ASSERT_TRUE(t->put("GRUPA", r.group).ok());
+        ASSERT_TRUE(t->put("U", r.u).ok());
+        ASSERT_TRUE(t->put("ROK_UM", r.rokUm).ok());
+        ASSERT_TRUE(t->put("DATA_LT", Date::fromDtos(r.dataLt)).ok());
+        ASSERT_TRUE(t->unlock().ok());
     }
 
     // Builds the browser (TB_ST steps 1-8) and draws the first round.

@@ -249,8 +249,8 @@ TEST_F(BrowserTest, ChangesOfAnotherStationShowAtTheNextRound) {
         std::unique_ptr<Table> other;
         ASSERT_TRUE(Table::open("st.dbf", OpenMode::Shared, &other).ok());
         ASSERT_TRUE(other->lockRecord());
-        other->put("NAZWA", "NOWA NAZWA");
-        other->unlock();
+        ASSERT_TRUE(other->put("NAZWA", "NOWA NAZWA").ok());
+        ASSERT_TRUE(other->unlock().ok());
     }
     key(key::Right);
     EXPECT_NE(row(kFirstRow).find("NOWA NAZWA"), std::string::npos);

@@ -12,7 +12,7 @@ void makeTable(const std::string& path, const std::vector<FieldDef>& fields, con
     for (const Row& row : rows) {
         ASSERT_TRUE(t->appendBlank());
         fillRow(*t, row);
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
     }
     t->close();
 }
@@ -43,15 +43,17 @@ std::vector<FieldDef> yearFieldsWithout(std::initializer_list<const char*> drop)
 std::vector<std::string> column(Table& t, const std::string& field) {
     std::vector<std::string> out;
     int keepOrder = t.order();
-    t.setOrder(0);
+    Status m = t.setOrder(0);
     const FieldDef* f = t.field(field);
-    for (t.goTop(); !t.eof(); t.skip(1)) {
+    for (m = m.ok() ? t.goTop() : m; m.ok() && !t.eof(); m = t.skip(1)) {
         std::string v = t.trimmed(field);
         if (f && f->type == 'N') v.erase(0, v.find_first_not_of(' '));
         out.push_back(v);
     }
-    t.setOrder(keepOrder);
+    EXPECT_TRUE(m.ok()) << t.path() << ": " << m.message();
+    EXPECT_TRUE(t.setOrder(keepOrder).ok());
     return out;
+
 }
 
 }  // namespace st::testkit

@@ -136,7 +136,7 @@ TEST_F(DeletionE2e, MenuLiquidationAndRestoration) {
         auto rok = openShared(dir / "st_rok.dbf");
         ASSERT_TRUE(st && rok);
         bool seen = false;
-        for (st->goTop(); !st->eof(); st->skip(1)) {
+        for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1)) {
             if (st->trimmed("INDEKS") != "BUD-001") continue;
             seen = true;
             EXPECT_EQ(st->str("U"), "L");
@@ -146,7 +146,7 @@ TEST_F(DeletionE2e, MenuLiquidationAndRestoration) {
         }
         EXPECT_TRUE(seen);
         seen = false;
-        for (rok->goTop(); !rok->eof(); rok->skip(1)) {
+        for (Status m = rok->goTop(); m.ok() && !rok->eof(); m = rok->skip(1)) {
             if (rok->trimmed("INDEKS") != "BUD-001" || rok->str("ROK") != "2020") continue;
             seen = true;
             EXPECT_TRUE(rok->num("UM_BZ").isZero());
@@ -172,7 +172,7 @@ TEST_F(DeletionE2e, MenuLiquidationAndRestoration) {
     EXPECT_TRUE(endsWith(rowOf("BUD-001"), "│")) << rowOf("BUD-001");
     {
         auto st = openShared(dir / "st.dbf");
-        for (st->goTop(); !st->eof(); st->skip(1))
+        for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1))
             if (st->trimmed("INDEKS") == "BUD-001") {
                 EXPECT_EQ(st->str("U"), " ");
                 EXPECT_TRUE(st->date("DATA_LT").empty());
@@ -222,7 +222,7 @@ TEST_F(DeletionE2e, ABusyYearRecordStopsTheWholeDeletion) {
     auto rokP = openShared(dir / "st_rok_p.dbf");
     ASSERT_TRUE(rokP);
     bool locked = false;
-    for (rokP->goTop(); !rokP->eof() && !locked; rokP->skip(1))
+    for (Status m = rokP->goTop(); m.ok() && !rokP->eof() && !locked; m = rokP->skip(1))
         if (rokP->trimmed("INDEKS") == "SAM-01" && rokP->str("ROK") == "2020") locked = rokP->lockRecord().ok();
     ASSERT_TRUE(locked);
     const size_t books = countOf(liveRecords(dir / "st_rok.dbf"), "SAM-01");
@@ -239,7 +239,7 @@ TEST_F(DeletionE2e, ABusyYearRecordStopsTheWholeDeletion) {
     ASSERT_TRUE(waitGone("a", "Rekord zajety"));
 
     // The lock is gone: the same deletion now takes everything.
-    rokP->unlock();
+    ASSERT_TRUE(rokP->unlock().ok());
     rokP.reset();
     deleteHighlighted("a", "kret");
     ASSERT_TRUE(waitGone("a", "Indeks     : SAM-01"));

@@ -105,7 +105,7 @@ TEST_F(E2eTest, NewAssetYearCardAndTaxView) {
         auto rok = openShared(dir / "st_rok.dbf");
         ASSERT_TRUE(rok);
         bool locked = false;
-        for (rok->goTop(); !rok->eof(); rok->skip(1))
+        for (Status m = rok->goTop(); m.ok() && !rok->eof(); m = rok->skip(1))
             if (rok->trimmed("INDEKS") == "KOM1" && rok->str("ROK") == "2020") locked = rok->str("BLOKADA") == "B";
         EXPECT_TRUE(locked);
     }

@@ -231,7 +231,7 @@ TEST_F(Book, YearNotLockableIsSkipped) {
     ASSERT_TRUE(seekYear(*rok, "A", 2021));
     ASSERT_TRUE(rok->lockRecord());
     fillRow(*rok, {{"WI_ZW", "1000"}, {"WI_ZW_DATA", "20210610"}, {"UM_06", "0"}, {"UM_RO", "0"}});
-    rok->unlock();
+    ASSERT_TRUE(rok->unlock().ok());
     refuse = [this](Table& t, int) { return &t == rok && t.trimmed("ROK") == "2021"; };
     compute("A");
     check(*rok, "A", 2021, "WI_BO=12000.00|WI_ZW=1000.00|WI_BZ=12000.00|UM_RO=0.00|UM_BZ=2100.00");
@@ -262,7 +262,7 @@ TEST_F(Book, LocksUsedAndMissedLocksSkipSilently) {
     ASSERT_TRUE(seekYear(*rok, "A", 2020));
     ASSERT_TRUE(rok->lockRecord());
     fillRow(*rok, {{"UM_RO", "0"}, {"UM_05", "1"}});
-    rok->unlock();
+    ASSERT_TRUE(rok->unlock().ok());
     compute("A");
     EXPECT_EQ(lockCalls, std::vector<int>{10});
     check(*rok, "A", 2020, "UM=5.83*11,5.87|UM_RO=70.00");
@@ -297,7 +297,7 @@ TEST_F(Book, StoredYearsKeptUntilCleared) {
     gotoAsset("A");
     ASSERT_TRUE(st->lockRecord());
     ASSERT_TRUE(st->put("AMO", Decimal::of("20")).ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
     compute("A");
     check(*rok, "A", 2021, "AMO=10.00|UM=100.00*12");
     ASSERT_TRUE(seekYear(*rok, "A", 2021));
@@ -309,7 +309,7 @@ TEST_F(Book, StoredYearsKeptUntilCleared) {
     }
     ASSERT_TRUE(rok->put("UM_RO", Decimal()).ok());
     ASSERT_TRUE(rok->put("AMO", Decimal()).ok());
-    rok->unlock();
+    ASSERT_TRUE(rok->unlock().ok());
     compute("A");
     check(*rok, "A", 2021, "AMO=20.00|UM=200.00*12|UM_RO=2400.00|UM_BZ=3300.00");
 }

@@ -21,7 +21,7 @@ protected:
         for (const char* a : {"A", "B", "C"}) compute(a);
         ASSERT_EQ(yearCount(*rok, "A"), 3);
         ASSERT_EQ(yearCount(*rokP, "A"), 3);
-        st->setOrder(2);  // by index: A, B, C
+        ASSERT_TRUE(st->setOrder(2).ok());  // by index: A, B, C
     }
     void TearDown() override {
         setLockSleep({});
@@ -36,7 +36,7 @@ protected:
         return t;
     }
     static bool goToRecord(Table& t, const std::string& indeks, const std::string& rok) {
-        for (t.goTop(); !t.eof(); t.skip(1))
+        for (Status m = t.goTop(); m.ok() && !t.eof(); m = t.skip(1))
             if (t.trimmed("INDEKS") == indeks && (rok.empty() || t.str("ROK") == rok)) return true;
         return false;
     }
@@ -59,7 +59,7 @@ TEST_F(Deletion, DeletesTheAssetAndItsYearsAndStandsOnTheNext) {
     // Marked as dBASE marks them, every lock given back, indexes intact.
     for (Table* t : {st, rok, rokP}) {
         uint32_t marked = 0;
-        t->setOrder(0);
+        ASSERT_TRUE(t->setOrder(0).ok());
         for (uint32_t r = 1; r <= t->recCount(); ++r) {
             ASSERT_TRUE(t->go(r).ok());
             if (t->deleted()) ++marked;
@@ -67,7 +67,7 @@ TEST_F(Deletion, DeletesTheAssetAndItsYearsAndStandsOnTheNext) {
         EXPECT_EQ(marked, t == st ? 1u : 3u) << t->path();
         for (int n = 1; n <= t->indexCount(); ++n) EXPECT_TRUE(t->verifyIndex(n).ok()) << t->path() << n;
         auto other = otherStation(t->path());
-        for (other->goTop(); !other->eof(); other->skip(1)) EXPECT_TRUE(other->lockRecord()) << t->path();
+        for (Status m = other->goTop(); m.ok() && !other->eof(); m = other->skip(1)) EXPECT_TRUE(other->lockRecord()) << t->path();
     }
     EXPECT_EQ(pauses, 0);
 }
@@ -102,7 +102,7 @@ TEST_F(Deletion, ABusyRecordDeletesNothingUntilItIsFree) {
         EXPECT_EQ(yearCount(*rok, "A"), 3);
         EXPECT_EQ(yearCount(*rokP, "A"), 3);
         // The records locked before the busy one were given back.
-        other->unlock();
+        ASSERT_TRUE(other->unlock().ok());
         for (Table* t : {st, rok, rokP}) {
             auto probe = otherStation(t->path());
             ASSERT_TRUE(goToRecord(*probe, "A", t == st ? "" : "2020"));

@@ -214,8 +214,9 @@ protected:
 
     // Puts `st` on the asset with this index (order 1 stays controlling).
     void gotoAsset(const std::string& indeks) {
-        st->goTop();
-        while (!st->eof() && st->trimmed("INDEKS") != indeks) st->skip(1);
+        ASSERT_TRUE(st->goTop().ok());
+        while (!st->eof() && st->trimmed("INDEKS") != indeks) ASSERT_TRUE(st->skip(1).ok());
+
         ASSERT_FALSE(st->eof()) << "no asset " << indeks;
     }
 
@@ -273,11 +274,14 @@ protected:
     int yearCount(Table& t, const std::string& indeks) {
         int n = 0;
         if (!t.seek(padded(indeks)).found()) return 0;
-        while (!t.eof() && t.str("INDEKS") == padded(indeks)) {
+        Status m;
+        while (m.ok() && !t.eof() && t.str("INDEKS") == padded(indeks)) {
             ++n;
-            t.skip(1);
+            m = t.skip(1);
         }
+        EXPECT_TRUE(m.ok()) << m.message();
         return n;
+
     }
 
     QuietUi ui;

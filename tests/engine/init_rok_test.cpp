@@ -43,7 +43,7 @@ TEST_F(InitRok, FirstStartOfANewYear) {
     check(*st, "A", 0, "WARTOSC_UM=3300.00");
     // No card without index and date is left, and none got a year record.
     int cards = 0;
-    for (st->goTop(); !st->eof(); st->skip(1)) {
+    for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1)) {
         ++cards;
         EXPECT_FALSE(st->trimmed("INDEKS").empty());
     }
@@ -108,12 +108,12 @@ TEST_F(InitRok, SecondRunChangesNoByte) {
     EXPECT_TRUE(tableBytes() == first) << "start-up pass";
 
     // Full mode (a save in the form) twice: the second changes nothing.
-    for (st->goTop(); !st->eof(); st->skip(1)) {
+    for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1)) {
         JEDEN_ST(ctx());
         JEDEN_ST_P(ctx());
     }
     const auto full = tableBytes();
-    for (st->goTop(); !st->eof(); st->skip(1)) {
+    for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1)) {
         JEDEN_ST(ctx());
         JEDEN_ST_P(ctx());
     }

@@ -20,13 +20,13 @@ protected:
         gotoAsset("A");
         ASSERT_TRUE(st->lockRecord());
         fillRow(*st, values);
-        st->unlock();
+        ASSERT_TRUE(st->unlock().ok());
     }
     void setYear(Table& t, int year, const Row& values) {
         ASSERT_TRUE(seekYear(t, "A", year));
         ASSERT_TRUE(t.lockRecord());
         fillRow(t, values);
-        t.unlock();
+        ASSERT_TRUE(t.unlock().ok());
     }
     void liquidate(const std::string& date) {
         setAsset({{"DATA_LT", date}});

@@ -98,7 +98,10 @@ TEST_F(RecalcFaults, EveryFailedCallIsReportedAndTheNextRunFinishesTheJob) {
         // A failure that only cost a lock of the pass's own maintenance or a
         // file's final trim may leave the run whole; any other is reported.
         const Snapshot after = snapshot();
-        if (rc == 0) EXPECT_EQ(after, clean) << "exit 0 must mean the full result";
+        if (rc == 0) {
+            EXPECT_EQ(after, clean) << "exit 0 must mean the full result";
+        }
+
         // Space is back: the next run gives exactly the clean result.
         FailingFileIo sound(0, 0, 0);
         sound.skipSyncs = true;

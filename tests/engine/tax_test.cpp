@@ -166,7 +166,7 @@ TEST_F(Tax, YearsGoWhenTheScheduleEnds) {
     gotoAsset("A");
     ASSERT_TRUE(st->lockRecord());
     ASSERT_TRUE(st->put("AMO_P", Decimal::of("10")).ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
     compute("A");
     EXPECT_EQ(yearCount(*rokP, "A"), 0);
 }

@@ -144,7 +144,7 @@ protected:
         gotoAsset(indeks);
         ASSERT_TRUE(st->lockRecord());
         enginetest::fillRow(*st, {{"DATA_LT", date}, {"U", "L"}});
-        st->unlock();
+        ASSERT_TRUE(st->unlock().ok());
         gotoAsset(indeks);
         ST_LIKWIDACJA(ctx());
     }

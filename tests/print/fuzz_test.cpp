@@ -122,7 +122,10 @@ TEST(PrintFuzz, DamagedPrintFilesNeverCrashTheReaders) {
             for (int r = 0; r < Pager::WYSOKOSC_OKNA; ++r) {
                 ASSERT_LE(tex1[r], f.size());
                 ASSERT_EQ(f.compare(tex1[r], tex2[r].size(), tex2[r]), 0) << "row " << r;
-                if (r > 0 && tex1[r] != f.size()) ASSERT_GT(tex1[r], tex1[r - 1]);
+                if (r > 0 && tex1[r] != f.size()) {
+                    ASSERT_GT(tex1[r], tex1[r - 1]);
+                }
+
             }
         }
     }

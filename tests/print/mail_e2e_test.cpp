@@ -26,7 +26,7 @@ void writeCompany(const std::string& smtp) {
     ASSERT_TRUE(t->appendBlank());
     ASSERT_TRUE(t->put("BMR", "03.26").ok());
     ASSERT_TRUE(t->put("SMTP", smtp).ok());
-    t->unlock();
+    ASSERT_TRUE(t->unlock().ok());
     t->close();
 }
 

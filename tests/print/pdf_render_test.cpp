@@ -129,8 +129,12 @@ TEST_F(PdfRender, WideLineRunsOffThePageUnwrapped) {
     const Word* first = find(ws, "word0");
     const Word* next = find(ws, "next");
     ASSERT_TRUE(first && next);
-    for (const Word& w : ws)
-        if (w.text != "next") EXPECT_NEAR(w.yMin, first->yMin, 0.01) << w.text;
+    for (const Word& w : ws) {
+        if (w.text != "next") {
+            EXPECT_NEAR(w.yMin, first->yMin, 0.01) << w.text;
+        }
+    }
+
     EXPECT_NEAR(next->yMin - first->yMin, 12.0, 0.05);
 }
 

@@ -18,13 +18,13 @@ TEST(TableCopy, CopiesLiveRecordsAndKeepsThePlace) {
     for (const char* idx : {"A1", "A2", "A3"}) {
         ASSERT_TRUE(t.appendBlank());
         testkit::fillRow(t, {{"INDEKS", idx}, {"CENA", "12.50"}});
-        t.unlock();
+        ASSERT_TRUE(t.unlock().ok());
     }
     ASSERT_TRUE(t.goTop().ok());
     ASSERT_TRUE(t.skip(1).ok());
     ASSERT_TRUE(t.lockRecord());
     ASSERT_TRUE(t.deleteRecord().ok());
-    t.unlock();
+    ASSERT_TRUE(t.unlock().ok());
     ASSERT_TRUE(t.goTop().ok());
     const std::uint32_t at = t.recno();
     areas.select(3);  // another area selected: nothing there

@@ -96,7 +96,7 @@ TEST_F(Frame, AccountFilterTest) {
     for (auto [f, v] : {std::pair{"WN_000", "011-01"}, {"MA_000", "071-01"}, {"WN_400_P", "402"}, {"WN_400", "401"},
                         {"WN_5_1", "501"}, {"WN_5_2", "502-1"}, {"WN_5_3", "   "}})
         ASSERT_TRUE(st->put(f, v).ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
     gotoAsset("B1");
     AccountCopies& c = state.accountCopies;
     EXPECT_TRUE(FILTR_WAR(state, *st)) << "no filter";

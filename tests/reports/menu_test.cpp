@@ -128,7 +128,7 @@ TEST_F(Menu, AccountFilterFormAndItsCopies) {
     gotoAsset("B1");
     ASSERT_TRUE(st->lockRecord());
     ASSERT_TRUE(st->put("WN_000", "011-1").ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
     // Statement 5: the filter form first (011 in the first field, PgDn ends
     // it), then the parameter form with month 12, then the bar.
     menu({Down, Down, Down, Down, Enter, ch('0'), ch('1'), ch('1'), PgDn, CtrlY, ch('1'), ch('2'), Enter, Enter,
@@ -179,7 +179,7 @@ TEST_F(Menu, TheBarStoresLinesPerPage) {
     EXPECT_EQ(runs[0].first, "TABELA_AMO");
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open("strony.dbf", OpenMode::Shared, &t).ok());
-    t->goTop();
+    ASSERT_TRUE(t->goTop().ok());
     EXPECT_EQ(t->trimmed("DRUKARKA"), "PACKARD");
     EXPECT_EQ(t->trimmed("PROCEDURA"), "TABELA AMORTYZACYJNA");
     EXPECT_EQ(t->trimmed("PROGRAM"), "ST");
@@ -218,10 +218,10 @@ TEST_F(Pages, TemplateTakenOverElseAppended) {
     std::unique_ptr<Table> t;
     ASSERT_TRUE(Table::open("strony.dbf", OpenMode::Shared, &t).ok());
     ASSERT_EQ(t->recCount(), 2u);
-    t->go(1);
+    ASSERT_TRUE(t->go(1).ok());
     EXPECT_EQ(t->str("DRUKARKA"), "EPSON   ");
     EXPECT_EQ(t->num("WIERSZY"), Decimal()) << "0 is stored like any other value";
-    t->go(2);
+    ASSERT_TRUE(t->go(2).ok());
     EXPECT_EQ(t->trimmed("PROCEDURA"), "Wartosc ST");
 }
 
@@ -236,7 +236,7 @@ TEST_F(Pages, OldLayoutConvertedRecordsKept) {
     ASSERT_TRUE(Table::open("strony.dbf", OpenMode::Shared, &t).ok());
     EXPECT_TRUE(t->hasField("NODB"));
     EXPECT_EQ(t->field("PROCEDURA")->width, 30);
-    t->go(1);
+    ASSERT_TRUE(t->go(1).ok());
     EXPECT_EQ(t->trimmed("DRUKARKA"), "OKI");
     EXPECT_EQ(t->num("WIERSZY"), Decimal::fromInt(60));
     EXPECT_FALSE(exists("xxx.dbf"));

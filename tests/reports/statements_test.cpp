@@ -156,12 +156,12 @@ TEST_F(Statements, AccountFilterAndItsBlock) {
     gotoAsset("B1");
     ASSERT_TRUE(st->lockRecord());
     ASSERT_TRUE(st->put("WN_000", "011-1").ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
     gotoAsset("G40");
     ASSERT_TRUE(st->lockRecord());
     ASSERT_TRUE(st->put("WN_000", "013").ok());
     ASSERT_TRUE(st->put("WN_5_2", "501-02").ok());
-    st->unlock();
+    ASSERT_TRUE(st->unlock().ok());
 
     const std::string none = run(&WARTOSC_ST, params("12"));
     EXPECT_EQ(none.find("FILTR:"), std::string::npos) << "no filter set, no block";
@@ -185,7 +185,7 @@ TEST_F(Statements, AccountFilterAndItsBlock) {
 TEST_F(Statements, AreasOrderRecordAndRelationStandAsBefore) {
     buildMain();
     gotoAsset("M4");
-    st->setOrder(2);
+    ASSERT_TRUE(st->setOrder(2).ok());
     const uint32_t rec = st->recno();
     areas.select(area::ROK_P);
     run(&TABELA_AMO, params());

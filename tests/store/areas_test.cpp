@@ -59,13 +59,14 @@ TEST_F(AreasTest, RelationPutsRokOnTheEarliestYearOrAtItsEnd) {
     };
     std::vector<Step> steps = {
         {"after opening (first record by date: B)", [] {}, nullptr, nullptr},
-        {"go A", [&] { st->go(1); }, "A", "2020"},
-        {"go B", [&] { st->go(2); }, nullptr, nullptr},
-        {"go C", [&] { st->go(3); }, "C", "2021"},
-        {"top by index: A", [&] { st->setOrder(2); st->goTop(); }, "A", "2020"},
-        {"skip: B", [&] { st->skip(1); }, nullptr, nullptr},
-        {"seek C", [&] { st->seek("C").found(); }, "C", "2021"},
-        {"past the end", [&] { st->goBottom(); st->skip(1); }, nullptr, nullptr},
+        {"go A", [&] { ASSERT_TRUE(st->go(1).ok()); }, "A", "2020"},
+        {"go B", [&] { ASSERT_TRUE(st->go(2).ok()); }, nullptr, nullptr},
+        {"go C", [&] { ASSERT_TRUE(st->go(3).ok()); }, "C", "2021"},
+        {"top by index: A", [&] { ASSERT_TRUE(st->setOrder(2).ok() && st->goTop().ok()); }, "A", "2020"},
+        {"skip: B", [&] { ASSERT_TRUE(st->skip(1).ok()); }, nullptr, nullptr},
+        {"seek C", [&] { ASSERT_TRUE(st->seek("C").found()); }, "C", "2021"},
+        {"past the end", [&] { ASSERT_TRUE(st->goBottom().ok() && st->skip(1).ok()); }, nullptr, nullptr},
+
     };
     for (const Step& s : steps) {
         s.move();
@@ -78,42 +79,42 @@ TEST_F(AreasTest, RelationPutsRokOnTheEarliestYearOrAtItsEnd) {
         }
     }
     // "A" must not match the year record of "AB": the key is the padded field.
-    st->setOrder(2);
+    ASSERT_TRUE(st->setOrder(2).ok());
     st->seek("A").found();
     EXPECT_EQ(rok->trimmed("INDEKS"), "A");
 
     areas.clearRelations(area::ST);
-    rok->go(2);
-    st->go(1);
+    ASSERT_TRUE(rok->go(2).ok());
+    ASSERT_TRUE(st->go(1).ok());
     EXPECT_EQ(rok->recno(), 2u);  // no relation: rok stays put
 }
 
 TEST_F(AreasTest, ClosingTheParentEndsTheRelation) {
     areas.close(area::ST);
-    rok->go(2);
+    ASSERT_TRUE(rok->go(2).ok());
     EXPECT_EQ(rok->recno(), 2u);
     // Reopening without setting it again leaves rok alone.
     areas.select(area::ST);
     ASSERT_TRUE(areas.open("st.dbf", "st", OpenMode::Shared).ok());
-    areas.at(area::ST)->go(1);
+    ASSERT_TRUE(areas.at(area::ST)->go(1).ok());
     EXPECT_EQ(rok->recno(), 2u);
 }
 
 TEST_F(AreasTest, GuardPutsBackAreaOrderAndRecord) {
     areas.select(area::ST);
-    st->setOrder(2);
-    st->go(3);  // C; rok follows to record 2
+    ASSERT_TRUE(st->setOrder(2).ok());
+    ASSERT_TRUE(st->go(3).ok());  // C; rok follows to record 2
     ASSERT_EQ(rok->recno(), 2u);
     {
         AreaGuard guard(areas);
         areas.select(area::ROK);
-        rok->setOrder(0);
-        rok->go(4);
-        st->setOrder(3);
-        st->goTop();
+        ASSERT_TRUE(rok->setOrder(0).ok());
+        ASSERT_TRUE(rok->go(4).ok());
+        ASSERT_TRUE(st->setOrder(3).ok());
+        ASSERT_TRUE(st->goTop().ok());
         areas.select(area::ST);
-        st->goBottom();
-        st->skip(1);
+        ASSERT_TRUE(st->goBottom().ok());
+        ASSERT_TRUE(st->skip(1).ok());
         ASSERT_TRUE(st->eof());
     }
     EXPECT_EQ(areas.selected(), area::ST);
@@ -123,25 +124,25 @@ TEST_F(AreasTest, GuardPutsBackAreaOrderAndRecord) {
     EXPECT_EQ(rok->recno(), 2u);
 
     // A guard taken while st is at its end restores the end.
-    st->goBottom();
-    st->skip(1);
+    ASSERT_TRUE(st->goBottom().ok());
+    ASSERT_TRUE(st->skip(1).ok());
     ASSERT_TRUE(st->eof());
     {
         AreaGuard guard(areas);
-        st->go(1);
-        rok->go(4);
+        ASSERT_TRUE(st->go(1).ok());
+        ASSERT_TRUE(rok->go(4).ok());
     }
     EXPECT_TRUE(st->eof());
     EXPECT_TRUE(rok->eof());
 
     // ... also when records were appended inside the guard's scope.
-    rok->goBottom();
-    rok->skip(1);
+    ASSERT_TRUE(rok->goBottom().ok());
+    ASSERT_TRUE(rok->skip(1).ok());
     ASSERT_TRUE(rok->eof());
     {
         AreaGuard guard(areas);
         ASSERT_TRUE(rok->appendBlank());
-        rok->unlock();
+        ASSERT_TRUE(rok->unlock().ok());
     }
     EXPECT_TRUE(rok->eof());
 }
@@ -149,12 +150,12 @@ TEST_F(AreasTest, GuardPutsBackAreaOrderAndRecord) {
 TEST_F(AreasTest, GuardRestoresAChildMovedAfterItsParent) {
     // rok stands off the relation's place (a routine moved it on purpose);
     // restoring st must not leave rok where the relation puts it.
-    st->go(1);
-    rok->setOrder(0);
-    rok->go(4);
+    ASSERT_TRUE(st->go(1).ok());
+    ASSERT_TRUE(rok->setOrder(0).ok());
+    ASSERT_TRUE(rok->go(4).ok());
     {
         AreaGuard guard(areas);
-        st->go(3);
+        ASSERT_TRUE(st->go(3).ok());
     }
     EXPECT_EQ(st->recno(), 1u);
     EXPECT_EQ(rok->recno(), 4u);

@@ -64,8 +64,9 @@ void readAll(Table& t) {
         }
     steps = 0;
     for (Status m = t.goBottom(); m.ok() && !t.bof() && steps < 5000; m = t.skip(-1), ++steps) (void)t.deleted();
-    (void)t.go(t.recCount() / 2 + 1);
-    (void)t.refresh();
+    // A damaged table may answer either way: not crashing is the test.
+    ignore(t.go(t.recCount() / 2 + 1), "any answer");
+    ignore(t.refresh(), "any answer");
 }
 
 class Fuzz : public ::testing::Test {
@@ -117,7 +118,10 @@ TEST_F(Fuzz, TableReaderNeverCrashesNorWritesADamagedFile) {
         ++opened;
         readAll(*t);
         t->close();
-        if (mode == OpenMode::Shared) ASSERT_EQ(readFile(path), bad) << "run " << runs << ": a shared reader wrote";
+        if (mode == OpenMode::Shared) {
+            ASSERT_EQ(readFile(path), bad) << "run " << runs << ": a shared reader wrote";
+        }
+
     }
     std::printf("%ld damaged tables, %ld of them opened\n", runs, opened);
     EXPECT_GT(runs, 100);
@@ -144,7 +148,8 @@ TEST_F(Fuzz, IndexReaderNeverCrashesNorWritesADamagedFile) {
         if (t->verifyIndex(1).ok()) ++sound;
         // Every read the program makes through an index: seeks, walks both
         // ways.  Each answers or fails; none may crash or loop.
-        for (const char* key : {"K1000", "K1200", "K1399    2010", "", "Z"}) (void)t->seek(key);
+        for (const char* key : {"K1000", "K1200", "K1399    2010", "", "Z"}) ignore(t->seek(key).status(), "any answer");
+
         int steps = 0;
         for (Status m = t->goTop(); m.ok() && !t->eof() && steps < 2000; m = t->skip(1)) ++steps;
         steps = 0;

@@ -127,8 +127,8 @@ protected:
         mine = openTable("st_rok.dbf", OpenMode::Shared);
         theirs = openTable("st_rok.dbf", OpenMode::Shared);
         ASSERT_TRUE(mine && theirs);
-        mine->go(2);
-        theirs->go(2);
+        ASSERT_TRUE(mine->go(2).ok());
+        ASSERT_TRUE(theirs->go(2).ok());
     }
     void TearDown() override {
         setLockSleep(nullptr);
@@ -167,16 +167,16 @@ TEST_F(LockTest, ReleasedDuringThePausesIsTakenByTheNextTry) {
     // pause: no try is left.
     ASSERT_TRUE(theirs->lockRecord());
     onSleep = [&](int n) {
-        if (n == 1) theirs->unlock();
+        if (n == 1) { ASSERT_TRUE(theirs->unlock().ok()); }
     };
     EXPECT_TRUE(REC_LOCK(*mine, 1));
     EXPECT_EQ(sleeps, 1);
-    mine->unlock();
+    ASSERT_TRUE(mine->unlock().ok());
 
     ASSERT_TRUE(theirs->lockRecord());
     sleeps = 0;
     onSleep = [&](int n) {
-        if (n == 2) theirs->unlock();
+        if (n == 2) { ASSERT_TRUE(theirs->unlock().ok()); }
     };
     EXPECT_FALSE(REC_LOCK(*mine, 1));
     EXPECT_EQ(sleeps, 2);
@@ -185,15 +185,15 @@ TEST_F(LockTest, ReleasedDuringThePausesIsTakenByTheNextTry) {
 TEST_F(LockTest, ZeroWaitsUntilTheLockIsHad) {
     ASSERT_TRUE(theirs->lockRecord());
     onSleep = [&](int n) {
-        if (n == 150) theirs->unlock();
+        if (n == 150) { ASSERT_TRUE(theirs->unlock().ok()); }
     };
     EXPECT_TRUE(REC_LOCK(*mine, 0));
     EXPECT_EQ(sleeps, 150);
 }
 
 TEST_F(LockTest, NothingToLockAtTheEnd) {
-    mine->goBottom();
-    mine->skip(1);
+    ASSERT_TRUE(mine->goBottom().ok());
+    ASSERT_TRUE(mine->skip(1).ok());
     ASSERT_TRUE(mine->eof());
     EXPECT_FALSE(REC_LOCK(*mine, 0));  // must not wait forever
     WorkAreas empty;
@@ -206,7 +206,7 @@ TEST_F(LockTest, AddRecAppendsALockedRecordOrGivesUpInTime) {
     EXPECT_EQ(mine->recCount(), 4u);
     EXPECT_EQ(mine->recno(), 4u);
     EXPECT_TRUE(mine->isLocked());
-    mine->unlock();
+    ASSERT_TRUE(mine->unlock().ok());
 
     // Another station in the middle of its own append holds the append lock.
     LockedFile other;

@@ -84,7 +84,7 @@ TEST(NtxFormat, EmptyIndexIsHeaderPlusOneLeaf) {
     ASSERT_TRUE(x->beginRead().ok());
     ASSERT_TRUE(x->first(&p).ok());
     EXPECT_FALSE(p.valid);
-    x->end();
+    ASSERT_TRUE(x->end().ok());
 }
 
 // Random inserts and removals against a sorted model.  Small pages (a long
@@ -224,7 +224,7 @@ TEST(NtxSeek, BoundsFollowKeyThenRecordOrder) {
     }
     ASSERT_TRUE(x->last(&p).ok());
     EXPECT_EQ(p.rec, model.rbegin()->second);
-    x->end();
+    ASSERT_TRUE(x->end().ok());
 }
 
 TEST(NtxSharing, TwoHandlesSeeEachOthersChanges) {
@@ -266,7 +266,7 @@ TEST(NtxSharing, TwoHandlesSeeEachOthersChanges) {
     Ntx::Pos p;
     ASSERT_TRUE(a->last(&p).ok());
     EXPECT_EQ(p.rec, 9999u);
-    a->end();
+    ASSERT_TRUE(a->end().ok());
 }
 
 // The version counter as a sequence lock between two handles (two

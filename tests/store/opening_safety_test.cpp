@@ -51,7 +51,8 @@ TEST_F(OpeningSafety, AnUpgradeFailingAnywhereLosesNothing) {
     }
     auto reset = [&] {
         areas.closeAll();
-        for (const char* f : {"st.ntx", "st1.ntx", "st2.ntx", "xxx_.dbf", "st_old.dbf", "st.upg"}) fs::remove(f);
+        for (const char* f : {"st.ntx", "st1.ntx", "st2.ntx", "xxx_.dbf", "st_old.dbf", "st.upg"})
+            ASSERT_TRUE(fs::remove(f).ok()) << f;
         writeFile("st.dbf", original);
     };
     FailingFileIo counter(FailingFileIo::kAll, 0, 0);
@@ -119,7 +120,8 @@ TEST_F(OpeningSafety, AnAssetTableLeftOnlyInTheUpgradeCopyIsPutBack) {
     EXPECT_TRUE(areas.at(area::ST)->hasField("DZIAL"));  // and upgraded
 
     areas.closeAll();
-    fs::rename("st.dbf", "st.db_");
+    ASSERT_TRUE(fs::rename("st.dbf", "st.db_").ok());
+
     ASSERT_TRUE(openSt());
     EXPECT_EQ(areas.at(area::ST)->recCount(), 0u);
 }

@@ -85,7 +85,7 @@ TEST_F(OpeningTest, CreatesMissingTablesAndOpensThemShared) {
     // Opening again while the area holds the table only resets the relation
     // and the position: no second recalculation.
     ui.said.clear();
-    st->go(1);
+    ASSERT_TRUE(st->go(1).ok());
     ASSERT_TRUE(openSt());
     EXPECT_EQ(initRokCalls, 1);
     EXPECT_TRUE(ui.said.empty());
@@ -101,9 +101,10 @@ TEST_F(OpeningTest, EqualDatesKeepPhysicalOrderInOrdersOneAndThree) {
     ASSERT_TRUE(openSt());
     Table* st = areas.at(area::ST);
     auto walk = [&](int order) {
-        st->setOrder(order);
+        EXPECT_TRUE(st->setOrder(order).ok());
+
         std::string seen;
-        for (st->goTop(); !st->eof(); st->skip(1)) seen += st->trimmed("INDEKS");
+        for (Status m = st->goTop(); m.ok() && !st->eof(); m = st->skip(1)) seen += st->trimmed("INDEKS");
         return seen;
     };
     EXPECT_EQ(walk(1), "EDCBA");  // the undated one first, then record order
@@ -153,11 +154,11 @@ TEST_F(OpeningTest, UpgradeOfStWithoutDzial) {
 
     // All three indexes rebuilt and in use.
     ASSERT_EQ(st->indexCount(), 3);
-    st->setOrder(2);
+    ASSERT_TRUE(st->setOrder(2).ok());
     EXPECT_TRUE(st->seek("B2").found());
     EXPECT_EQ(st->recno(), 2u);
-    st->setOrder(1);
-    st->goTop();
+    ASSERT_TRUE(st->setOrder(1).ok());
+    ASSERT_TRUE(st->goTop().ok());
     EXPECT_EQ(st->trimmed("INDEKS"), "C3");  // empty date first
     EXPECT_EQ(initRokCalls, 1);
 }
@@ -414,8 +415,8 @@ TEST_F(OpeningTest, IndexingRebuildsADamagedIndexOnlyWhenAlone) {
     Table* st = areas.at(area::ST);
     EXPECT_EQ(st->indexCount(), 3);
     EXPECT_NE(ui.alerts().find("st2.ntx"), std::string::npos) << ui.alerts();
-    st->setOrder(2);
-    st->goTop();
+    ASSERT_TRUE(st->setOrder(2).ok());
+    ASSERT_TRUE(st->goTop().ok());
     EXPECT_EQ(st->trimmed("INDEKS"), "A");
     EXPECT_EQ(readFile("st.dbf").size() > 0, true);
     EXPECT_EQ(column(*st, "INDEKS"), (std::vector<std::string>{"B", "A"}));  // records untouched

@@ -132,7 +132,7 @@ TEST_F(Processes, ARecordLockedByOneProcessWaitsForItsUnlock) {
         if (!t->put("ROK", "1999")) return 3;
         me.tellParent();
         me.waitParent();
-        t->unlock();
+        if (!t->unlock()) return 4;
         me.tellParent();
         me.waitParent();
         return 0;
@@ -147,7 +147,7 @@ TEST_F(Processes, ARecordLockedByOneProcessWaitsForItsUnlock) {
     ASSERT_TRUE(c.waitChild());
     ASSERT_TRUE(t->lockRecord());
     EXPECT_EQ(t->str("ROK"), "1999");  // re-read under the lock
-    t->unlock();
+    ASSERT_TRUE(t->unlock().ok());
     c.tellChild();
     EXPECT_EQ(c.join(), 0);
 }
@@ -236,7 +236,7 @@ TEST_F(Processes, AProcessKilledWhileAppendingLeavesAReadableTable) {
     // Appending goes on where the count says.
     ASSERT_TRUE(t->appendBlank());
     ASSERT_TRUE(t->put("INDEKS", "AFTER").ok());
-    t->unlock();
+    ASSERT_TRUE(t->unlock().ok());
     t->close();
     ASSERT_TRUE(Table::open(path, OpenMode::Shared, &t).ok());
     EXPECT_EQ(t->recCount(), count + 1);
@@ -351,7 +351,7 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
                 if (!t->appendBlank()) rc = 2;
                 std::snprintf(key, sizeof key, "K%05d5", (i * 7 + round) % n);
                 if (rc == 0 && (!t->put("INDEKS", key) || !t->put("ROK", "2001"))) rc = 3;
-                t->unlock();
+                if (!t->unlock() && rc == 0) rc = 6;
             }
             // Move and delete what this round added.
             for (uint32_t r = t->recCount(); rc == 0 && r > uint32_t(n + 1); --r) {
@@ -359,7 +359,7 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
                 std::snprintf(key, sizeof key, "K%05d7", int(r) % n);
                 if (!t->put("INDEKS", key)) rc = 4;
                 if (r % 2 == 0 && rc == 0 && !t->deleteRecord()) rc = 5;
-                t->unlock();
+                if (!t->unlock() && rc == 0) rc = 7;
             }
         }
         *done = 1;
@@ -474,8 +474,9 @@ TEST_P(DiskFull, FailedWritesLoseNothingAndLeaveATableThatOpens) {
             std::snprintf(key, sizeof key, "D%05d", i);
             if (!t->put("INDEKS", key) || !t->put("ROK", "2026")) return 3;
             if (!t->flush()) break;
-            t->unlock();
+            if (!t->unlock()) break;
             ++done;
+
         }
         (void)!write(report[1], &done, sizeof done);
         t.reset();  // closing may fail to write too; nothing may be lost

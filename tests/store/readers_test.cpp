@@ -61,7 +61,7 @@ protected:
             if (r.deleted) {
                 ASSERT_TRUE(t->deleteRecord().ok());
             }
-            t->unlock();
+            ASSERT_TRUE(t->unlock().ok());
         }
     }
 

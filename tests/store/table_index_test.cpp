@@ -141,7 +141,7 @@ TEST_F(IndexedTable, BuildSeekAndNavigate) {
     add(*t, "A001", "2024");
     add(*t, "C003", "2020");
     add(*t, "A001", "2023");  // a duplicate key
-    t->unlock();
+    ASSERT_TRUE(t->unlock().ok());
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
     EXPECT_EQ(t->indexCount(), 1);
     EXPECT_EQ(t->order(), 1);
@@ -213,7 +213,7 @@ TEST_F(IndexedTable, UpkeepOnAppendAndKeyChangeAgainstAModel) {
     auto t = openTable(path);
     ASSERT_TRUE(t->createIndex(ntxPath, "indeks+rok").ok());
     for (int i = 0; i < 400; ++i) add(*t, "I" + std::to_string(rng() % 50), std::to_string(2000 + rng() % 30));
-    t->unlock();
+    ASSERT_TRUE(t->unlock().ok());
     expectOrder(*t);
     for (int i = 0; i < 400; ++i) {
         uint32_t r = 1 + rng() % t->recCount();
@@ -293,14 +293,14 @@ TEST_F(IndexedTable, TwoHandlesShareTheIndex) {
     ASSERT_TRUE(b->attachIndex(ntxPath).ok());
     ASSERT_TRUE(a->goTop().ok());  // a caches the index pages
     for (int i = 0; i < 300; ++i) add(*b, "K" + std::to_string(i), "2001");
-    b->unlock();
+    ASSERT_TRUE(b->unlock().ok());
     EXPECT_TRUE(a->seek("K299").found());
     EXPECT_EQ(a->recno(), 301u);
     ASSERT_TRUE(a->lockRecord());
     model.erase({a->evalKey("indeks+rok"), 301});
     ASSERT_TRUE(a->put("INDEKS", "A").ok());
     model.emplace(a->evalKey("indeks+rok"), 301);
-    a->unlock();
+    ASSERT_TRUE(a->unlock().ok());
     EXPECT_TRUE(b->seek("A").found());
     EXPECT_EQ(b->recno(), 301u);
     expectOrder(*b);

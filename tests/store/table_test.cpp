@@ -187,7 +187,7 @@ protected:
                 ASSERT_TRUE(t.deleteRecord().ok());
             }
         }
-        t.unlock();
+        ASSERT_TRUE(t.unlock().ok());
     }
 
     TempDir dir;
@@ -244,7 +244,7 @@ TEST_F(TableTest, ValuesRoundTripThroughTheFile) {
         ASSERT_TRUE(t->put("INDEKS", "B002").ok());
         ASSERT_TRUE(t->put("WARTOSC", "-99.25").ok());
         ASSERT_TRUE(t->put("AKTYWNY", "F").ok());
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
     }
     std::string bytes = readFile(path);
     const size_t hl = 32 + 6 * 32 + 1, rl = 54;
@@ -369,7 +369,7 @@ TEST_F(TableTest, HeaderDateFollowsTheLastChange) {
         auto t = openTable(path, OpenMode::Shared);
         ASSERT_TRUE(t->lockRecord());
         ASSERT_TRUE(t->put("ROK", "2028").ok());
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
     }
     bytes = readFile(path);
     EXPECT_EQ(uint8_t(bytes[1]), 128);
@@ -412,12 +412,12 @@ TEST_F(TableTest, RecordLocksBetweenTwoHandles) {
     ASSERT_TRUE(a->lockRecord());
     ASSERT_TRUE(b->lockRecord());
     ASSERT_TRUE(b->put("ROK", "1999").ok());
-    b->unlock();
+    ASSERT_TRUE(b->unlock().ok());
     // The lock re-reads the record written by the other handle.
     ASSERT_TRUE(a->go(1).ok());
     ASSERT_TRUE(a->lockRecord());
     EXPECT_EQ(a->str("ROK"), "1999");
-    a->unlock();
+    ASSERT_TRUE(a->unlock().ok());
 }
 
 TEST_F(TableTest, AppendsFromTwoHandlesSeeEachOther) {
@@ -432,7 +432,7 @@ TEST_F(TableTest, AppendsFromTwoHandlesSeeEachOther) {
     ASSERT_TRUE(b->appendBlank());  // re-reads the count under the append lock
     EXPECT_EQ(b->recno(), 2u);
     ASSERT_TRUE(b->put("INDEKS", "B").ok());
-    b->unlock();
+    ASSERT_TRUE(b->unlock().ok());
     ASSERT_TRUE(a->goTop().ok());
     EXPECT_EQ(a->recCount(), 2u);
     ASSERT_TRUE(a->skip().ok());
@@ -442,7 +442,7 @@ TEST_F(TableTest, AppendsFromTwoHandlesSeeEachOther) {
     // A new record of the other handle is found by skipping past the end.
     ASSERT_TRUE(b->appendBlank());
     ASSERT_TRUE(b->put("INDEKS", "C").ok());
-    b->unlock();
+    ASSERT_TRUE(b->unlock().ok());
     ASSERT_TRUE(a->go(2).ok());
     ASSERT_TRUE(a->skip().ok());
     EXPECT_FALSE(a->eof());
@@ -468,7 +468,7 @@ TEST_F(TableTest, AppendFromCopiesFieldsByName) {
         ASSERT_TRUE(t->put("DATA", Date::of(2020, 2, 29)).ok());
         ASSERT_TRUE(t->put("NAZWA", "Biurko").ok());
         ASSERT_TRUE(t->put("WARTOSC", Decimal::of("1234.5")).ok());
-        t->unlock();
+        ASSERT_TRUE(t->unlock().ok());
     }
     std::string dst = dir.file("nowa.dbf");
     ASSERT_TRUE(Table::create(dst, {{"NAZWA", 'C', 5, 0}, {"INDEKS", 'C', 10, 0}, {"WARTOSC", 'N', 14, 3},

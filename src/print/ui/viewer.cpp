@@ -124,9 +124,12 @@ private:
                     invalidate();
                 }
                 break;
-            case key::AltP:
-                KOP_TXT(fs::resolve(ui_.vars.PLIK), fs::resolve(pdfFlagFile(ui_.vars.STACJA)));
+            case key::AltP: {
+                const std::string request = pdfFlagFile(ui_.vars.STACJA);
+                if (Status s = KOP_TXT(fs::resolve(ui_.vars.PLIK), fs::resolve(request)); !s.ok())
+                    ALERT(scr_, "Nie skopiowano do " + request + ";;" + s.message());
                 return false;
+            }
             case key::AltE:
                 if (ui_.hooks.mailAvailable && ui_.hooks.mailAvailable() && !ui_.vars.M_SMTP.empty()) {
                     if (ui_.hooks.mail) ui_.hooks.mail(file_);
@@ -170,9 +173,17 @@ private:
             const std::string lines = CZYT_TXT_(src, od, doW);
             FILETOPRINTER(ui_, file_, std::string_view(lines).substr(0, 6), std::string_view(lines).substr(6, 6));
         } else {
-            COPY_TXT(src, fs::resolve(copyTarget()), od, doW);
+            if (copyFailed(COPY_TXT(src, fs::resolve(copyTarget()), od, doW))) return;
             FILETOPRINTER(ui_, copyTarget());
         }
+    }
+
+    // A copy to print from that could not be written: said, and nothing printed.
+    bool copyFailed(const Status& s) {
+        if (s.ok()) return false;
+        ALERT(scr_, "Nie skopiowano do " + copyTarget() + ";;" + s.message());
+        invalidate();
+        return true;
     }
 
     void blankLinePrint() {
@@ -181,8 +192,9 @@ private:
             askOnBottomRow(scr_, [&](Form& f) { f.sayGet(24, 0, "ILE zrobic pustych wierszy:", n, "99"); });
         if (r.escaped) return;
         if (!DRUKOWAC(ui_)) return;
-        COPY_TXT(fs::resolve(file_), fs::resolve(copyTarget()), static_cast<int>(n.wholePart()),
-                 ui_.vars.M_DRUKARKA);
+        if (copyFailed(COPY_TXT(fs::resolve(file_), fs::resolve(copyTarget()), static_cast<int>(n.wholePart()),
+                                ui_.vars.M_DRUKARKA)))
+            return;
         FILETOPRINTER(ui_, copyTarget());
     }
 
@@ -213,9 +225,10 @@ private:
             }
             return;
         }
-        fs::makeDir("TXT").ok();
+        ignore(fs::makeDir("TXT"), "the copy reports it");
         const std::string target = txtCopyTarget(name);
-        fs::remove(target).ok();
+        ignore(fs::remove(target), "the copy replaces it");
+
         Status s = KOP_TXT(fs::resolve(file_), fs::resolve(target));
         if (!s.ok()) {
             ALERT(scr_, "Nie skopiowano do " + target + ";;" + s.message());
@@ -305,7 +318,8 @@ bool VIEW_DRUK(PrintUi& ui, const StatementTable& table, std::string_view proc, 
 
     const std::string flag = pdfFlagFile(ui.vars.STACJA);
     if (pdfEnabled(ui) && fs::FILE_X(written) && fs::FILE_X(flag)) {
-        fs::remove(flag).ok();
+        ignore(fs::remove(flag), "a request file");
+
         if (ui.hooks.pdfExport) {
             const std::string old = ui.vars.PLIK;
             ui.vars.PLIK = written;
