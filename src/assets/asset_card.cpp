@@ -21,9 +21,9 @@
 #include "screen/form.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
-#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
+#include "store/records.h"
 #include "store/table.h"
 
 namespace st {
@@ -47,15 +47,13 @@ private:
 
 // What the asset table holds besides the fields every layout has.
 struct StLayout {
-    bool dzial = false, dataOd = false, taxFields = false, accounts = false, wn400p = false;
+    bool dzial = false, dataOd = false, accounts = false;
     static StLayout of(const Table* t) {
         StLayout l;
         if (!t) return l;
         l.dzial = t->hasField("DZIAL");
         l.dataOd = t->hasField("DATA_OD");
-        l.taxFields = t->hasField("METODA_P") && t->hasField("AMO_P") && t->hasField("PODSTAWA_P");
         l.accounts = t->hasField("WN_000");
-        l.wn400p = t->hasField("WN_400_P");
         return l;
     }
 };
@@ -184,68 +182,102 @@ void loadEarliestYear(App& app) {
     }
     AreaGuard guard(app.areas);
     if (rok->indexCount() > 0) ignore(rok->setOrder(1), "shown as none then");
-
-    std::string index = st->str("INDEKS");
-    if (!rok->seek(index).found()) {
+    const AssetRecord asset = AssetRecord::load(*st);
+    if (!rok->seek(asset.INDEKS).found()) {
         ZER_ROK(app);
         return;
     }
-    CZYT_ROK(app, area::ROK);
+    const YearRecord year = YearRecord::load(*rok);
+    CZYT_ROK(app, year, *rok);
     // The card's rate field is the book rate: a year without its own rate
     // shows (and saves) the asset's book rate in either view.
-    if (rok->num("AMO").isZero()) app.state.asset.M_AMO = st->num("AMO");
+    if (year.AMO.isZero()) app.state.asset.M_AMO = asset.AMO;
     // The card edits the asset it stands on.
-    app.state.asset.M_INDEKS = forms::fit(index, app.state.asset.M_INDEKS.size());
+    app.state.asset.M_INDEKS = forms::fit(asset.INDEKS, app.state.asset.M_INDEKS.size());
 }
 
-// Writes the asset buffers into the current (locked) record of `table`; the
-// first field the table refused.
-Status writeAsset(App& app, Table& table, const StLayout& lay) {
+// The asset buffers and the fields of `st` they stand for, one pair each:
+// f(buffer, field).  The card edits all but the totals.
+template <class Buffers, class Record, class F>
+void bufferPairs(Buffers& a, Record& r, bool withTotals, F&& f) {
+    f(a.M_INDEKS, r.INDEKS);
+    f(a.M_GRUPA, r.GRUPA);
+    f(a.M_DZIAL, r.DZIAL);
+    f(a.M_DATA, r.DATA);
+    f(a.M_DATA_PZ, r.DATA_PZ);
+    f(a.M_DATA_OD, r.DATA_OD);
+    f(a.M_RD_NRD, r.RD_NRD);
+    f(a.M_NAZWA, r.NAZWA);
+    f(a.M_CENA, r.CENA);
+    f(a.M_METODA, r.METODA);
+    f(a.M_AMO, r.AMO);
+    f(a.M_PODSTAWA, r.PODSTAWA);
+    f(a.M_METODA_P, r.METODA_P);
+    f(a.M_AMO_P, r.AMO_P);
+    f(a.M_PODSTA_P, r.PODSTAWA_P);
+    f(a.M_UWAGI1, r.UWAGI1);
+    f(a.M_UWAGI2, r.UWAGI2);
+    f(a.M_UWAGI3, r.UWAGI3);
+    f(a.M_WN_000, r.WN_000);
+    f(a.M_MA_000, r.MA_000);
+    f(a.M_WN_400P, r.WN_400_P);
+    f(a.M_WN_400, r.WN_400);
+    f(a.M_WN_5_1, r.WN_5_1);
+    f(a.M_WN_5_2, r.WN_5_2);
+    f(a.M_WN_5_3, r.WN_5_3);
+    f(a.M_WN_1PP, r.WN_1PP);
+    f(a.M_WN_2PP, r.WN_2PP);
+    f(a.M_WN_3PP, r.WN_3PP);
+    if (!withTotals) return;
+    f(a.M_WART_IN, r.WARTOSC_IN);
+    f(a.M_WART_KS, r.WARTOSC_KS);
+    f(a.M_WART_UM, r.WARTOSC_UM);
+}
+
+// The fields the card edits, from the asset buffers into a record.
+void cardInto(const AssetBuffers& a, AssetRecord& r) {
+    bufferPairs(a, r, false, [](const auto& buffer, auto& field) { field = buffer; });
+}
+
+// The fields the card edits: what the lost-update check compares.
+const std::vector<const char*> kCardFields = {
+    "INDEKS", "GRUPA",  "DZIAL",  "DATA",   "DATA_PZ", "DATA_OD", "RD_NRD", "NAZWA",  "CENA",
+    "METODA", "AMO",    "PODSTAWA", "METODA_P", "AMO_P", "PODSTAWA_P", "UWAGI1", "UWAGI2", "UWAGI3",
+    "WN_000", "MA_000", "WN_400_P", "WN_400", "WN_5_1", "WN_5_2", "WN_5_3", "WN_1PP", "WN_2PP", "WN_3PP"};
+
+// The card's fields that differ between two states of the asset record.
+std::vector<const char*> changedCardFields(const AssetRecord& was, const AssetRecord& now) {
+    std::vector<const char*> out;
+    for (const char* name : AssetRecord::changedFields(was, now))
+        for (const char* card : kCardFields)
+            if (std::string_view(name) == card) out.push_back(name);
+    return out;
+}
+
+// The buffers as a record: the card's fields and the totals it shows.
+AssetRecord recordOf(const AssetBuffers& a) {
+    AssetRecord r;
+    bufferPairs(a, r, true, [](const auto& buffer, auto& field) { field = buffer; });
+    return r;
+}
+
+void toBuffers(const AssetRecord& r, AssetBuffers& a) {
+    bufferPairs(a, r, true, [](auto& buffer, const auto& field) { buffer = field; });
+}
+
+// The depreciation start date the card stores, said when it gives way to
+// the acceptance date (the buffer takes the stored date).
+void settleStartDate(App& app, const Table& st) {
     AssetBuffers& a = app.state.asset;
-    FieldWriter st(table);
-    st.put("INDEKS", a.M_INDEKS);
-    st.put("GRUPA", a.M_GRUPA);
-    if (lay.dzial) st.put("DZIAL", a.M_DZIAL);
-    st.put("DATA", a.M_DATA);
-    st.put("DATA_PZ", a.M_DATA_PZ);
-    if (lay.dataOd) {
-        bool replaced = false;
-        Date od = dataOdToStore(a.M_DATA_OD, a.M_DATA, &replaced);
-        if (replaced) {
-            app.ui.brief("Data przyjecia > data liczenia umorzen");
-            app.ui.brief("Data przyjecia > data liczenia umorzen");
-            app.ui.brief("Zmieniam date liczenia umorzen");
-            a.M_DATA_OD = od;
-        }
-        st.put("DATA_OD", od);
+    if (!st.hasField("DATA_OD")) return;
+    bool replaced = false;
+    Date od = dataOdToStore(a.M_DATA_OD, a.M_DATA, &replaced);
+    if (replaced) {
+        app.ui.brief("Data przyjecia > data liczenia umorzen");
+        app.ui.brief("Data przyjecia > data liczenia umorzen");
+        app.ui.brief("Zmieniam date liczenia umorzen");
+        a.M_DATA_OD = od;
     }
-    st.put("RD_NRD", a.M_RD_NRD);
-    st.put("NAZWA", a.M_NAZWA);
-    st.put("CENA", a.M_CENA);
-    st.put("METODA", a.M_METODA);
-    st.put("AMO", a.M_AMO);
-    st.put("PODSTAWA", a.M_PODSTAWA);
-    if (lay.taxFields) {
-        st.put("METODA_P", a.M_METODA_P);
-        st.put("AMO_P", a.M_AMO_P);
-        st.put("PODSTAWA_P", a.M_PODSTA_P);
-    }
-    st.put("UWAGI1", a.M_UWAGI1);
-    st.put("UWAGI2", a.M_UWAGI2);
-    st.put("UWAGI3", a.M_UWAGI3);
-    if (lay.accounts) {
-        st.put("WN_000", a.M_WN_000);
-        st.put("MA_000", a.M_MA_000);
-        if (lay.wn400p) st.put("WN_400_P", a.M_WN_400P);
-        st.put("WN_400", a.M_WN_400);
-        st.put("WN_5_1", a.M_WN_5_1);
-        st.put("WN_5_2", a.M_WN_5_2);
-        st.put("WN_5_3", a.M_WN_5_3);
-        st.put("WN_1PP", a.M_WN_1PP);
-        st.put("WN_2PP", a.M_WN_2PP);
-        st.put("WN_3PP", a.M_WN_3PP);
-    }
-    return st.status();
 }
 
 // Whether `index` is already the index of some asset (exact, in the index
@@ -275,20 +307,14 @@ Seek indexInUse(Table& st, const std::string& index) {
     return found;
 }
 
-// The fields the card writes: what the lost-update check compares.
-const std::vector<const char*> kCardFields = {
-    "INDEKS", "GRUPA",  "DZIAL",  "DATA",   "DATA_PZ", "DATA_OD", "RD_NRD", "NAZWA",  "CENA",
-    "METODA", "AMO",    "PODSTAWA", "METODA_P", "AMO_P", "PODSTAWA_P", "UWAGI1", "UWAGI2", "UWAGI3",
-    "WN_000", "MA_000", "WN_400_P", "WN_400", "WN_5_1", "WN_5_2", "WN_5_3", "WN_1PP", "WN_2PP", "WN_3PP"};
-
 enum class SaveResult { Done, ReopenNew, ReopenEdit, KeepEditing };
 
-SaveResult save(App& app, int mode, std::string* seen) {
+SaveResult save(App& app, int mode, AssetRecord* seen) {
     AssetBuffers& a = app.state.asset;
     app.areas.select(area::ST);
     Table* st = app.areas.at(area::ST);
     if (!st) return SaveResult::Done;
-    const StLayout lay = StLayout::of(st);
+    const AssetRecord::Layout lay = AssetRecord::layout(*st);
     const int order = st->order();
     const uint32_t rec = st->recno();
     a.M_INDEKS = forms::fit(a.M_INDEKS, st->field("INDEKS") ? st->field("INDEKS")->width : 8);
@@ -300,12 +326,16 @@ SaveResult save(App& app, int mode, std::string* seen) {
             app.ui.brief("Masz juz taki indeks");
             return SaveResult::ReopenNew;
         }
+        // What cannot be stored is said before a record is added for it.
+        AssetRecord typed;
+        cardInto(a, typed);
+        if (forms::refused(app, typed.check(*st, lay))) return SaveResult::KeepEditing;
         // A new record, or nothing: without it the write would land on the
         // asset the grid stands on.
         if (forms::refused(app, appendWithin(*st, 10))) return SaveResult::KeepEditing;
     } else {
         if (st->eof()) return SaveResult::Done;
-        const std::string oldIndex = st->str("INDEKS");
+        const std::string oldIndex = AssetRecord::load(*st, lay).INDEKS;
         if (oldIndex != a.M_INDEKS) {
             app.ui.brief(rtrim(oldIndex) + " - " + rtrim(a.M_INDEKS));
             Seek used = indexInUse(*st, a.M_INDEKS);
@@ -325,8 +355,7 @@ SaveResult save(App& app, int mode, std::string* seen) {
             if (back) back = st->go(rec);
             if (forms::refused(app, back)) return SaveResult::KeepEditing;
             // The record as this station itself left it.
-
-            if (seen) *seen = forms::fieldsImage(*st, kCardFields);
+            if (seen) *seen = AssetRecord::load(*st, lay);
         }
     }
 
@@ -336,10 +365,11 @@ SaveResult save(App& app, int mode, std::string* seen) {
         if (forms::refused(app, lockWithin(*st, 10))) return SaveResult::KeepEditing;
         // Another station saved this asset since the card read it: show what
         // it changed and ask before writing over it.
-        if (seen && forms::fieldsImage(*st, kCardFields) != *seen) {
-            const std::string changed = forms::changedFields(*st, kCardFields, *seen);
-            *seen = forms::fieldsImage(*st, kCardFields);
-            app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
+        const AssetRecord now = AssetRecord::load(*st, lay);
+        const std::vector<const char*> changed = seen ? changedCardFields(*seen, now) : std::vector<const char*>{};
+        if (!changed.empty()) {
+            *seen = now;
+            app.ui.alert(std::string(forms::kChangedElsewhere) + forms::fieldValues(*st, changed));
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card opens again on the record as the
                 // other station saved it.
@@ -349,9 +379,19 @@ SaveResult save(App& app, int mode, std::string* seen) {
             }
         }
     }
-    const Status written = writeAsset(app, *st, lay);
-    const Status unlocked = st->unlock();
-    if (forms::refused(app, written.ok() ? unlocked : written)) return SaveResult::KeepEditing;
+    // The record as it stands, with the card's fields over it.
+    settleStartDate(app, *st);
+    AssetRecord record = AssetRecord::load(*st, lay);
+    cardInto(a, record);
+    if (Status written = record.store(*st, lay); !written) {
+        // Nothing was written; the edits stay in the form.  A record added
+        // for them is not left behind blank.
+        if (mode == 0) ignore(st->deleteRecord(), "the refusal is told");
+        ignore(st->unlock(), "nothing written");
+        forms::refused(app, written);
+        return SaveResult::KeepEditing;
+    }
+    if (forms::refused(app, st->unlock())) return SaveResult::KeepEditing;
     EngineContext engine = engineContext(app);
     JEDEN_ST(engine);
     JEDEN_ST_P(engine);
@@ -386,46 +426,12 @@ bool CZYT_ST(App& app) {
     Table* st = app.areas.at(area::ST);
     if (!st) return true;
     AssetBuffers& a = app.state.asset;
-    auto text = [&](std::string& var, const char* field) {
-        if (st->hasField(field)) var = st->str(field);
-    };
-    auto number = [&](Decimal& var, const char* field) {
-        if (st->hasField(field)) var = st->num(field);
-    };
-    auto date = [&](Date& var, const char* field) {
-        if (st->hasField(field)) var = st->date(field);
-    };
-    text(a.M_INDEKS, "INDEKS");
-    text(a.M_GRUPA, "GRUPA");
-    text(a.M_DZIAL, "DZIAL");
-    date(a.M_DATA, "DATA");
-    date(a.M_DATA_PZ, "DATA_PZ");
-    a.M_DATA_OD = st->hasField("DATA_OD") ? st->date("DATA_OD") : Date{};
-    text(a.M_RD_NRD, "RD_NRD");
-    text(a.M_NAZWA, "NAZWA");
-    number(a.M_CENA, "CENA");
-    text(a.M_METODA, "METODA");
-    number(a.M_AMO, "AMO");
-    number(a.M_PODSTAWA, "PODSTAWA");
-    text(a.M_METODA_P, "METODA_P");
-    number(a.M_AMO_P, "AMO_P");
-    number(a.M_PODSTA_P, "PODSTAWA_P");
-    number(a.M_WART_IN, "WARTOSC_IN");
-    number(a.M_WART_KS, "WARTOSC_KS");
-    number(a.M_WART_UM, "WARTOSC_UM");
-    text(a.M_UWAGI1, "UWAGI1");
-    text(a.M_UWAGI2, "UWAGI2");
-    text(a.M_UWAGI3, "UWAGI3");
-    text(a.M_WN_000, "WN_000");
-    text(a.M_MA_000, "MA_000");
-    text(a.M_WN_400, "WN_400");
-    text(a.M_WN_400P, "WN_400_P");
-    text(a.M_WN_5_1, "WN_5_1");
-    text(a.M_WN_5_2, "WN_5_2");
-    text(a.M_WN_5_3, "WN_5_3");
-    number(a.M_WN_1PP, "WN_1PP");
-    number(a.M_WN_2PP, "WN_2PP");
-    number(a.M_WN_3PP, "WN_3PP");
+    // A field the table lacks leaves its buffer as it was; the start date
+    // is then empty.
+    AssetRecord r = recordOf(a);
+    r.read(*st, AssetRecord::layout(*st));
+    if (!st->hasField("DATA_OD")) r.DATA_OD = Date{};
+    toBuffers(r, a);
     return true;
 }
 
@@ -444,7 +450,7 @@ bool KARTOTEKAST(App& app, int mode) {
     ColorGuard colors(scr);
     int current = mode;
     bool keep = false;  // the form opens again with the user's edits
-    std::string seen;   // the card's fields as read, for the lost-update check
+    AssetRecord seen;   // the record as read, for the lost-update check
     for (;;) {
         if (keep) {
             keep = false;
@@ -454,7 +460,7 @@ bool KARTOTEKAST(App& app, int mode) {
         } else {
             CZYT_ST(app);
             loadEarliestYear(app);
-            if (const Table* t = app.areas.at(area::ST)) seen = forms::fieldsImage(*t, kCardFields);
+            if (const Table* t = app.areas.at(area::ST)) seen = AssetRecord::load(*t);
         }
         // Alt+J: the asset's JPK data, for an asset already in the register.
         FormResult r;

@@ -15,6 +15,7 @@
 #include "screen/window.h"
 #include "store/areas.h"
 #include "store/netuse.h"
+#include "store/records.h"
 #include "store/table.h"
 #include "util/password.h"
 
@@ -36,15 +37,18 @@ Table* currentAsset(App& app) {
 // The asset index as stored (8 characters, as the questions show it).
 std::string indexOf(const Table& st) { return st.str("INDEKS"); }
 
-// U and DATA_LT of the current asset under its lock; false when the lock
-// was not had in time (nothing written).
+// U and DATA_LT of the current asset under its lock (the record read, set
+// and stored whole); false when the lock was not had in time (nothing
+// written).
 bool setStatus(App& app, Table& st, const char* u, Date dataLt) {
     if (!REC_LOCK(st, 10)) {
         app.ui.timed("Kartoteka zajeta przez inne stanowisko", 2);
         return false;
     }
-    Status s = st.put("U", u);
-    if (s && st.hasField("DATA_LT")) s = st.put("DATA_LT", dataLt);
+    AssetRecord asset = AssetRecord::load(st);
+    asset.U = u;
+    asset.DATA_LT = dataLt;  // not stored by a table without the field
+    Status s = asset.store(st);
     if (s) s = st.flush();
     if (Status u = st.unlock(); s) s = u;
     if (!s) {

@@ -26,21 +26,11 @@ bool refused(App& app, const Status& s) {
     return true;
 }
 
-std::string fieldsImage(const Table& t, const std::vector<const char*>& fields) {
-    std::string image;
-    for (const char* f : fields)
-        if (t.hasField(f)) image += t.str(f);
-    return image;
-}
-
-std::string changedFields(const Table& t, const std::vector<const char*>& fields, const std::string& image) {
+std::string fieldValues(const Table& t, const std::vector<const char*>& fields) {
     std::string out;
-    size_t at = 0;
     for (const char* f : fields) {
-        if (!t.hasField(f)) continue;
-        const std::string now = t.str(f);
-        if (image.compare(at, now.size(), now) != 0) out += std::string(f) + ": " + rtrim(now) + ";";
-        at += now.size();
+        const FieldDef* def = t.field(f);
+        out += std::string(f) + ": " + (def && def->type == 'D' ? t.date(f).dmy() : trim(t.str(f))) + ";";
     }
     return out;
 }

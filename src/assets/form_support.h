@@ -45,14 +45,10 @@ inline constexpr const char* kOverwriteQuestion = "Zapisac mimo to ?";
 // stays open with the edits).
 bool refused(App& app, const Status& s);
 
-
-// The stored bytes of the named fields the table has, one after another:
-// a form keeps this of the record it read, to see at save whether another
-// station changed it meanwhile.
-std::string fieldsImage(const Table& t, const std::vector<const char*>& fields);
-// The fields whose stored value differs from `image` (as fieldsImage made
-// it), one "NAME: value" line each, ';' after each.
-std::string changedFields(const Table& t, const std::vector<const char*>& fields, const std::string& image);
+// "NAME: value;" for each named field of the table's current record (a date
+// as dd.mm.yyyy, any other value without the blanks around it): the fields
+// another station changed, as the lost-update message lists them.
+std::string fieldValues(const Table& t, const std::vector<const char*>& fields);
 
 // "Amortyzacja ksiegowa" or "Amortyzacja podatkowa" by AMOR_KP.
 std::string viewTitle(const App& app);

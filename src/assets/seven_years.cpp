@@ -9,13 +9,12 @@
 #include "text/picture.h"
 #include "screen/screen.h"
 #include "store/areas.h"
+#include "store/records.h"
 #include "store/table.h"
 
 namespace st {
 
 namespace {
-constexpr const char* kMonthFields[12] = {"UM_01", "UM_02", "UM_03", "UM_04", "UM_05", "UM_06",
-                                          "UM_07", "UM_08", "UM_09", "UM_10", "UM_11", "UM_12"};
 constexpr const char* kPicture = "@Z 999 999.99";
 }  // namespace
 
@@ -37,11 +36,11 @@ bool UMORZ_LATA(App& app, int area) {
     Table* rok = app.areas.at(area);
     if (!st || st->eof() || !rok) return true;
     if (rok->indexCount() > 0 && rok->order() == 0) ignore(rok->setOrder(1), "view only");
-
-    const std::string index = st->str("INDEKS");
+    const std::string index = AssetRecord::load(*st).INDEKS;
     const Picture pic = Picture::parse(kPicture);
     const int thisYear = clock::today().y;
     const bool lockField = rok->hasField("BLOKADA");
+    const YearRecord::Layout lay = YearRecord::layout(*rok);
 
     for (int k = 0; k < 7; ++k) {
         const int year = thisYear - 6 + k;
@@ -49,14 +48,14 @@ bool UMORZ_LATA(App& app, int area) {
         if (!rok->seek(index + y4).found()) continue;
         const int col = 4 + 11 * k;
         scr.say(1, col, y4, forms::kLabel);  // the label starts its column, as the amounts do
+        const YearRecord y = YearRecord::load(*rok, lay);
         Decimal sum;
-        for (int m = 0; m < 12; ++m) {
-            const Decimal v = rok->num(kMonthFields[m]);
-            sum += v;
-            scr.sayData(2 + m, col, pic.format(v), forms::kLabel);
+        for (int m = 1; m <= 12; ++m) {
+            sum += y.month(m);
+            scr.sayData(1 + m, col, pic.format(y.month(m)), forms::kLabel);
         }
         scr.sayData(14, col, pic.format(sum), forms::kLabel);
-        if (lockField) scr.sayData(14, col - 1, rok->str("BLOKADA"), forms::kLockFlag);
+        if (lockField) scr.sayData(14, col - 1, y.BLOKADA, forms::kLockFlag);
     }
     return true;
 }

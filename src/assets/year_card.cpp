@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <string>
+#include <type_traits>
 
 #include "context/app.h"
 #include "context/state.h"
@@ -15,9 +16,9 @@
 #include "platform/keys.h"
 #include "text/picture.h"
 #include "screen/screen.h"
-#include "store/field_writer.h"
 #include "store/areas.h"
 #include "store/netuse.h"
+#include "store/records.h"
 #include "store/table.h"
 
 namespace st {
@@ -57,10 +58,9 @@ void showTotals(Screen& scr, const YearBuffers& y) {
 void assetNotes(App& app, int row1, int col1, int row2, int col2) {
     Table* st = app.areas.at(area::ST);
     if (!st || st->eof()) return;
-    if (st->hasField("ROK_UM") && !blank(st->str("ROK_UM")))
-        app.screen->sayData(row1, col1, "Umorzono  w   " + st->str("ROK_UM"), forms::kLabel);
-    if (st->hasField("DATA_LT") && !st->date("DATA_LT").empty())
-        app.screen->say(row2, col2, "Zlikwidowano  " + st->date("DATA_LT").dmy(), forms::kLabel);
+    const AssetRecord a = AssetRecord::load(*st);
+    if (!blank(a.ROK_UM)) app.screen->sayData(row1, col1, "Umorzono  w   " + a.ROK_UM, forms::kLabel);
+    if (!a.DATA_LT.empty()) app.screen->say(row2, col2, "Zlikwidowano  " + a.DATA_LT.dmy(), forms::kLabel);
 }
 
 // The year record of the current asset for `year` in `rok`: true when found
@@ -70,62 +70,64 @@ bool seekYear(App& app, Table& rok, const std::string& year) {
     Table* st = app.areas.at(area::ST);
     if (!st || st->eof()) return false;
     if (rok.indexCount() > 0 && rok.order() == 0) ignore(rok.setOrder(1), "the seek tells");
-
-    Seek f = rok.seek(st->str("INDEKS") + year);
+    Seek f = rok.seek(AssetRecord::load(*st).INDEKS + year);
     if (f.failed()) app.ui.alert(std::string(forms::kNotSaved) + f.status().message());
     return f.found();
-}
-
-// Every field of the year record: what the lost-update check compares.
-std::vector<const char*> allFields(const Table& t) {
-    std::vector<const char*> names;
-    for (const FieldDef& f : t.fields()) names.push_back(f.name.c_str());
-    return names;
 }
 
 // Liquidated before 1 January of `year`.
 bool liquidatedBefore(App& app, int year) {
     Table* st = app.areas.at(area::ST);
-    if (!st || st->eof() || !st->hasField("DATA_LT")) return false;
-    Date lt = st->date("DATA_LT");
+    if (!st || st->eof()) return false;
+    const Date lt = AssetRecord::load(*st).DATA_LT;
     return !lt.empty() && lt < Date::of(year, 1, 1);
 }
 
-// Writes the year buffers into the current (locked) year record; the first
-// field the table refused.
-Status writeYear(App& app, Table& table) {
-    const ProgramState& s = app.state;
-    FieldWriter rok(table);
-    const YearBuffers& y = s.year;
-    const YearTotals t = yearTotals(y);
-    rok.put("INDEKS", s.asset.M_INDEKS);
-    rok.put("ROK", s.M_ROK);
-    rok.put("AMO", s.asset.M_AMO);
-    rok.put("WI_BO", y.M_WI_BO);
-    rok.put("WI_ZW", y.M_WI_ZW);
-    rok.put("WI_ZW_DATA", y.M_WI_ZW_DATA);
-    rok.put("WI_ZW_NRD", y.M_WI_ZW_NRD);
-    if (hasSecondIncrease(table)) {
-        rok.put("WI_ZW2", y.M_WI_ZW2);
-        rok.put("WI_ZW2_DAT", y.M_WI_ZW2_DAT);
-        rok.put("WI_ZW2_NRD", y.M_WI_ZW2_NRD);
+// The year buffers and the fields of the year record they stand for, one
+// pair each: f(buffer, field).  The second increase only where the table has
+// all three of its fields; the closing values, which the card recomputes,
+// only with `withClosing`.
+template <class Buffers, class Record, class F>
+void yearPairs(Buffers& y, Record& r, bool second, bool withClosing, F&& f) {
+    f(y.M_WI_BO, r.WI_BO);
+    f(y.M_WI_ZW, r.WI_ZW);
+    f(y.M_WI_ZW_DATA, r.WI_ZW_DATA);
+    f(y.M_WI_ZW_NRD, r.WI_ZW_NRD);
+    if (second) {
+        f(y.M_WI_ZW2, r.WI_ZW2);
+        f(y.M_WI_ZW2_DAT, r.WI_ZW2_DAT);
+        f(y.M_WI_ZW2_NRD, r.WI_ZW2_NRD);
     }
-    rok.put("WI_ZM", y.M_WI_ZM);
-    rok.put("WI_ZM_DATA", y.M_WI_ZM_DATA);
-    rok.put("WI_ZM_NRD", y.M_WI_ZM_NRD);
-    rok.put("WI_BZ", t.wiBz);
-    rok.put("UM_BO", y.M_UM_BO);
-    rok.put("UM_ZW", y.M_UM_ZW);
-    rok.put("UM_ZW_DATA", y.M_UM_ZW_DATA);
-    rok.put("UM_ZW_NRD", y.M_UM_ZW_NRD);
-    rok.put("UM_ZM", y.M_UM_ZM);
-    rok.put("UM_ZM_DATA", y.M_UM_ZM_DATA);
-    rok.put("UM_ZM_NRD", y.M_UM_ZM_NRD);
-    rok.put("UM_RO", t.umRo);
-    rok.put("UM_BZ", t.umBz);
-    for (int m = 0; m < 12; ++m) rok.put(kMonthFields[m], y.M_UM[m]);
-    if (rok.hasField("BLOKADA")) rok.put("BLOKADA", storedLock(y.M_BLOKADA, s.AMOR_KP));
-    return rok.status();
+    f(y.M_WI_ZM, r.WI_ZM);
+    f(y.M_WI_ZM_DATA, r.WI_ZM_DATA);
+    f(y.M_WI_ZM_NRD, r.WI_ZM_NRD);
+    f(y.M_UM_BO, r.UM_BO);
+    f(y.M_UM_ZW, r.UM_ZW);
+    f(y.M_UM_ZW_DATA, r.UM_ZW_DATA);
+    f(y.M_UM_ZW_NRD, r.UM_ZW_NRD);
+    f(y.M_UM_ZM, r.UM_ZM);
+    f(y.M_UM_ZM_DATA, r.UM_ZM_DATA);
+    f(y.M_UM_ZM_NRD, r.UM_ZM_NRD);
+    f(y.M_UM, r.months);
+    if (!withClosing) return;
+    f(y.M_WI_BZ, r.WI_BZ);
+    f(y.M_UM_RO, r.UM_RO);
+    f(y.M_UM_BZ, r.UM_BZ);
+}
+
+// The year buffers over the record as it stands: what the card saves.  The
+// closing values are the live totals; the lock is stored for the view it was
+// set in.
+void cardInto(const ProgramState& s, const Table& rok, YearRecord& r) {
+    yearPairs(s.year, r, hasSecondIncrease(rok), false, [](const auto& buffer, auto& field) { field = buffer; });
+    const YearTotals t = yearTotals(s.year);
+    r.INDEKS = s.asset.M_INDEKS;
+    r.ROK = s.M_ROK;
+    r.AMO = s.asset.M_AMO;
+    r.WI_BZ = t.wiBz;
+    r.UM_RO = t.umRo;
+    r.UM_BZ = t.umBz;
+    r.BLOKADA = storedLock(s.year.M_BLOKADA, s.AMOR_KP);
 }
 
 // The year field's check: 1980 up to the current calendar year.
@@ -241,43 +243,29 @@ bool ZER_ROK(App& app) {
 bool CZYT_ROK(App& app, int area) {
     Table* rok = app.areas.at(area);
     if (!rok || rok->eof()) return ZER_ROK(app);
+    return CZYT_ROK(app, YearRecord::load(*rok), *rok);
+}
+
+bool CZYT_ROK(App& app, const YearRecord& r, const Table& rok) {
     ProgramState& s = app.state;
     YearBuffers& y = s.year;
-    s.asset.M_INDEKS = forms::fit(rok->str("INDEKS"), s.asset.M_INDEKS.size());
-    s.asset.M_AMO = rok->num("AMO");
+    s.asset.M_INDEKS = forms::fit(r.INDEKS, s.asset.M_INDEKS.size());
+    s.asset.M_AMO = r.AMO;
     if (s.asset.M_AMO.isZero()) {
         Table* st = app.areas.at(area::ST);
         if (st && !st->eof()) {
-            const char* field = s.AMOR_KP == "K" ? "AMO" : "AMO_P";
-            if (st->hasField(field)) s.asset.M_AMO = st->num(field);
+            const AssetRecord asset = AssetRecord::load(*st);
+            s.asset.M_AMO = s.AMOR_KP == "K" ? asset.AMO : asset.AMO_P;
         }
     }
-    y.M_WI_BO = rok->num("WI_BO");
-    y.M_WI_ZW = rok->num("WI_ZW");
-    y.M_WI_ZW_DATA = rok->date("WI_ZW_DATA");
-    y.M_WI_ZW_NRD = forms::fit(rok->str("WI_ZW_NRD"), 12);
-    if (hasSecondIncrease(*rok)) {
-        y.M_WI_ZW2 = rok->num("WI_ZW2");
-        y.M_WI_ZW2_DAT = rok->date("WI_ZW2_DAT");
-        y.M_WI_ZW2_NRD = forms::fit(rok->str("WI_ZW2_NRD"), 12);
-    }
-    y.M_WI_ZM = rok->num("WI_ZM");
-    y.M_WI_ZM_DATA = rok->date("WI_ZM_DATA");
-    y.M_WI_ZM_NRD = forms::fit(rok->str("WI_ZM_NRD"), 12);
-    y.M_WI_BZ = rok->num("WI_BZ");
-    y.M_UM_BO = rok->num("UM_BO");
-    y.M_UM_ZW = rok->num("UM_ZW");
-    y.M_UM_ZW_DATA = rok->date("UM_ZW_DATA");
-    y.M_UM_ZW_NRD = forms::fit(rok->str("UM_ZW_NRD"), 12);
-    y.M_UM_ZM = rok->num("UM_ZM");
-    y.M_UM_ZM_DATA = rok->date("UM_ZM_DATA");
-    y.M_UM_ZM_NRD = forms::fit(rok->str("UM_ZM_NRD"), 12);
-    y.M_UM_RO = rok->num("UM_RO");
-    y.M_UM_BZ = rok->num("UM_BZ");
-    for (int m = 0; m < 12; ++m) y.M_UM[m] = rok->num(kMonthFields[m]);
-    y.M_BLOKADA = " ";
-    if (rok->hasField("BLOKADA") && rok->str("BLOKADA") == "B")
-        y.M_BLOKADA = s.AMOR_KP == "K" ? "BK" : "BP";
+    // The document numbers fill the buffers' 12 characters.
+    yearPairs(y, r, hasSecondIncrease(rok), true, [](auto& buffer, const auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            buffer = forms::fit(field, 12);
+        else
+            buffer = field;
+    });
+    y.M_BLOKADA = r.locked() ? (s.AMOR_KP == "K" ? "BK" : "BP") : " ";
     return true;
 }
 
@@ -351,11 +339,11 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
     if (s.M_ROK.size() != 4) s.M_ROK = forms::fit(s.M_ROK, 4);
 
     // The record of the working year, or empty buffers.
-    std::string seen;  // the record as read, for the lost-update check
+    YearRecord seen;  // the record as read, for the lost-update check
     auto load = [&]() -> bool {
         if (rok && seekYear(app, *rok, s.M_ROK)) {
-            CZYT_ROK(app, area);
-            seen = forms::fieldsImage(*rok, allFields(*rok));
+            seen = YearRecord::load(*rok);
+            CZYT_ROK(app, seen, *rok);
             return true;
         }
         ZER_ROK(app);
@@ -426,17 +414,18 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
     for (;;) {
         FormResult r = main->read(opt);
         if (r.escaped) return true;
-        if (!st || st->eof() || blank(st->str("INDEKS")) || st->date("DATA").empty()) return true;
+        if (!st || st->eof()) return true;
+        if (const AssetRecord asset = AssetRecord::load(*st); blank(asset.INDEKS) || asset.DATA.empty()) return true;
         if (!rok) break;
         // What cannot be written is said, and the card stays open with the
         // edits so that the user can try again (or leave with Esc).
         if (forms::refused(app, lockWithin(*rok, 10))) continue;
-        const std::vector<const char*> names = allFields(*rok);
-        if (forms::fieldsImage(*rok, names) != seen) {
+        const YearRecord::Layout lay = YearRecord::layout(*rok);
+        YearRecord record = YearRecord::load(*rok, lay);
+        if (const std::vector<const char*> changed = YearRecord::changedFields(seen, record); !changed.empty()) {
             // Saved on another station since the card read it.
-            const std::string changed = forms::changedFields(*rok, names, seen);
-            seen = forms::fieldsImage(*rok, names);
-            app.ui.alert(std::string(forms::kChangedElsewhere) + changed);
+            seen = record;
+            app.ui.alert(std::string(forms::kChangedElsewhere) + forms::fieldValues(*rok, changed));
             if (!app.ui.ask(forms::kOverwriteQuestion, 'N')) {
                 // Not overwritten: the card shows the record as the other
                 // station saved it.
@@ -446,10 +435,13 @@ bool KARTOTEKAROK(App& app, int mode, int area) {
             }
         }
         UM_ROK(app, "");
-        const Status written = writeYear(app, *rok);
-        const Status unlocked = rok->unlock();
-        if (forms::refused(app, written.ok() ? unlocked : written)) continue;
-
+        cardInto(s, *rok, record);
+        if (Status written = record.store(*rok, lay); !written) {
+            ignore(rok->unlock(), "nothing written");
+            forms::refused(app, written);
+            continue;
+        }
+        if (forms::refused(app, rok->unlock())) continue;
         break;
     }
     app.areas.select(area::ST);

@@ -13,7 +13,9 @@ namespace st {
 
 struct App;
 struct YearBuffers;
+struct YearRecord;
 class Form;
+class Table;
 
 // mode 1: display, 2: input.  area 12 (book) or 22 (tax).  Always true.
 bool KARTOTEKAROK(App& app, int mode, int area = 12);
@@ -21,6 +23,8 @@ bool KARTOTEKAROK(App& app, int mode, int area = 12);
 // Loads the year buffers from the current record of the year table in
 // `area` (clears them at the end of the table).  Restores the selected area.
 bool CZYT_ROK(App& app, int area = 12);
+// The same from a year record already read from the year table `rok`.
+bool CZYT_ROK(App& app, const YearRecord& r, const Table& rok);
 // Clears the year buffers.
 bool ZER_ROK(App& app);
 

@@ -159,8 +159,8 @@ Status setRegisterAside(const std::string& dir) {
         if (Status s = fs::rename(m.from, m.stage); !s) {
             for (auto it = moved.rbegin(); it != moved.rend(); ++it)
                 ignore(fs::rename(it->stage, it->from), "already failing");
-
             return s;
+
         }
         moved.push_back(std::move(m));
     }

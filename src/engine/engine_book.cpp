@@ -17,7 +17,7 @@ void markFullyDepreciated(EngineContext& ctx, Table& st, const AssetLayout& l, c
     const bool hasMieUm = l.mieUm >= 0;
     int lastMonth = 0;
     for (int m = 12; m >= 1; --m)
-        if (r.UM[size_t(m)] != kZero) {
+        if (r.month(m) != kZero) {
             lastMonth = m;
             break;
         }
@@ -140,10 +140,10 @@ void engine::bookYears(EngineContext& ctx, bool keep, const PassLayouts* layouts
         // A fully depreciated asset that received an increase keeps its months.
         if (przelicz && r.WI_BO == r.UM_BO && r.WI_BO > kZero && r.WI_ZW > kZero)
             przelicz = false;
-        if (r.UM[12] < kZero) przelicz = true;
+        if (r.month(12) < kZero) przelicz = true;
 
         YearJob job = YearJob::of(Side::Book, a, lay, y, created, carriedGross, carriedDepr, przelicz);
-        const Decimal storedDecember = r.UM[12];
+        const Decimal storedDecember = r.month(12);
         const bool stored = computeAndStoreYear(ctx, rok, job, r);
         if (failed(ctx) || (at == YearAt::Existing && !walk.next(y < ctx.today.y))) return;
         if (!stored) {
@@ -155,7 +155,7 @@ void engine::bookYears(EngineContext& ctx, bool keep, const PassLayouts* layouts
         if (job.balance <= kZero) markFullyDepreciated(ctx, st, al, a, r, y);
         if (failed(ctx)) return;
         carriedDepr = r.UM_BZ;
-        standingDecember = r.UM[12];
+        standingDecember = r.month(12);
     }
 
     // Asset totals.  A liquidated asset keeps the zero depreciation and net

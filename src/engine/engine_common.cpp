@@ -168,7 +168,7 @@ YearRow YearRow::load(const Table& t, const YearLayout& l) {
     r.WI_ZW2_DAT = Date::fromDtos(r.text(l.zw2Dat));
     r.WI_ZM_DATA = Date::fromDtos(r.text(l.zmData));
     r.UM_ZM_DATA = Date::fromDtos(r.text(l.umZmData));
-    r.locked = r.text(l.blokadaSpan) == "B";
+    r.BLOKADA = r.text(l.blokadaSpan);
     r.XX_XX = r.text(l.xxXxSpan);
     return r;
 }
@@ -241,7 +241,7 @@ void YearRow::write(Table& t, const YearLayout& l) {
 
 Decimal YearRow::monthSum() const {
     Decimal s;
-    for (int m = 1; m <= 12; ++m) s += UM[size_t(m)];
+    for (const Decimal& m : months) s += m;
     return s;
 }
 
@@ -472,7 +472,7 @@ void computeYear(YearJob& job, YearRow& r) {
         job.przelicz = true;
         Decimal annual = annualAmount(job.side, degressive, job.acq, rate, a.cena, base, r);
         Decimal monthly = rate == kHundred ? annual : ROUND(annual / Decimal::fromInt(12), 2);
-        if (!r.locked)
+        if (!r.locked())
             for (int m = firstMonth; m <= 12; ++m) r.set(monthId(m), kZero);
         Decimal umRo;
         for (int m = firstMonth; m <= 12; ++m) {
@@ -489,8 +489,8 @@ void computeYear(YearJob& job, YearRow& r) {
             if (before + monthly > r.WI_BZ) monthly = r.WI_BZ - before;
             if (monthly < kZero) monthly = kZero;
             if (!a.monthCounts(job.year, m)) continue;
-            if (!r.locked) r.set(monthId(m), monthly);
-            umRo += r.UM[size_t(m)];
+            if (!r.locked()) r.set(monthId(m), monthly);
+            umRo += r.month(m);
             if (book && change > kZero && lay.xxXx && blank(r.XX_XX)) r.assignNote(increaseNote(m, change));
         }
         job.annual = annual;
@@ -504,10 +504,10 @@ void computeYear(YearJob& job, YearRow& r) {
 
     // December correction of rounding, also in a locked year.
     const Decimal diff = job.annual - r.UM_RO;
-    const Decimal dec = r.UM[12];
+    const Decimal dec = r.month(12);
     const bool correct = dec < kZero ||
                          (job.year >= 2011 && diff != kZero && job.balance > kZero && dec > kZero &&
-                          dec + diff >= kZero && r.UM[1] > kZero &&
+                          dec + diff >= kZero && r.month(1) > kZero &&
                           r.WI_ZW + r.WI_ZW2 + r.WI_ZM + r.UM_ZW + r.UM_ZM == kZero);
     if (correct) {
         r.set(F_UM_12, dec + diff);

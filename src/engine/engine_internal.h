@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/decimal.h"
 #include "store/areas.h"
+#include "store/records.h"
 #include "store/table.h"
 
 namespace st::engine {
@@ -120,19 +121,15 @@ struct YearLayout {
     static YearLayout of(const Table& t);
 };
 
-// A year record as the computation sees it.  UM[1..12] are the months.  The
+// A year record as the computation sees it: the values of the year record
+// (month(1..12) the months) and what it needs to write only what changed.
+// load() reads the fields the computation uses (INDEKS, ROK and the other
+// documents and dates stay blank: a row is never stored whole).  The
 // computation assigns fields in memory (set, assignZwDoc, assignNote); write
 // then stores the assigned fields whose stored text changes, so that a run
 // over unchanged data neither locks nor writes a year record.  The record is
 // read in one copy of its bytes; each value is taken from its position there.
-struct YearRow {
-    Decimal AMO, WI_BO, WI_ZW, WI_ZW2, WI_ZM, WI_BZ, UM_BO, UM_ZW, UM_ZM, UM_RO, UM_BZ;
-    std::array<Decimal, 13> UM{};
-    Date WI_ZW_DATA, WI_ZW2_DAT, WI_ZM_DATA, UM_ZM_DATA;
-    std::string WI_ZW_NRD;
-    bool locked = false;  // BLOKADA = "B"
-    std::string XX_XX;
-
+struct YearRow : YearRecord {
     // As read.
     std::string image;                      // the record's bytes (all blank for a new record)
     std::array<Decimal, F_COUNT> stored{};  // the value of each numeric field
@@ -164,7 +161,7 @@ struct YearRow {
         case F_UM_ZM: return UM_ZM;
         case F_UM_RO: return UM_RO;
         case F_UM_BZ: return UM_BZ;
-        default: return UM[size_t(id - F_UM_01 + 1)];
+        default: return month(id - F_UM_01 + 1);
         }
     }
     const Decimal& at(int id) const { return const_cast<YearRow*>(this)->at(id); }

@@ -15,10 +15,10 @@ bool closeLiquidationYear(EngineContext& ctx, Table& rok, const std::string& ind
     YearRow r = YearRow::load(rok, lay);
     const int lm = dataLt.m;
     // Depreciation runs through the month of liquidation inclusive.
-    if (!r.locked)
+    if (!r.locked())
         for (int m = lm + 1; m <= 12; ++m) r.set(monthId(m), kZero);
     Decimal umRo;
-    for (int m = 1; m <= lm; ++m) umRo += r.UM[size_t(m)];
+    for (int m = 1; m <= lm; ++m) umRo += r.month(m);
     r.set(F_UM_RO, umRo);
     // The whole accumulated depreciation and gross value leave as decreases.
     r.set(F_UM_ZM, r.UM_BO + r.UM_ZW + umRo);

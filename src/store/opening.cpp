@@ -106,8 +106,8 @@ Status copyTable(Table& src, const std::string& stem) {
     if (s) s = copy->sync();
     copy->close();
     return s.ok() ? copy->lastError() : s;
-
 }
+
 
 // Applies `fill` to every live record in the current order.  A write is
 // committed when the record is left, so the status of each move counts too.

@@ -148,6 +148,15 @@ public:
     Status put(std::string_view field, Decimal value);
     Status put(std::string_view field, Date value);
     Status put(std::string_view field, bool value);
+    // The same by field position (fieldIndex()), for whole-record writes that
+    // look their fields up once per table.  A position outside the table is
+    // Invalid.
+    Status putAt(int fieldIndex, std::string_view text);
+    Status putAt(int fieldIndex, const char* text) { return putAt(fieldIndex, std::string_view(text)); }
+    Status putAt(int fieldIndex, const std::string& text) { return putAt(fieldIndex, std::string_view(text)); }
+    Status putAt(int fieldIndex, Decimal value);
+    Status putAt(int fieldIndex, Date value);
+    Status putAt(int fieldIndex, bool value);
 
     bool deleted() const;
     Status deleteRecord();  // '*' in the flag byte; index keys stay

@@ -200,9 +200,9 @@ namespace {
 
 // The field a put writes: it must exist, the record must be writable, and
 // (unless `type` is 0) the field must be of that type.
-Status fieldToPut(Table::Impl& m, int i, std::string_view name, char type, const char* kind,
-                  const dbf::Field** f) {
-    if (i < 0) return Status::Invalid(m.path + ": no field " + std::string(name));
+Status fieldToPut(Table::Impl& m, int i, char type, const char* kind, const dbf::Field** f) {
+    if (i < 0 || size_t(i) >= m.hdr.fields.size())
+        return Status::Invalid(m.path + ": no field number " + std::to_string(i));
     Status st = m.writable("write");
     if (!st) return st;
     *f = &m.hdr.fields[size_t(i)];
@@ -211,13 +211,16 @@ Status fieldToPut(Table::Impl& m, int i, std::string_view name, char type, const
     return Status::Ok();
 }
 
+Status noField(const Table::Impl& m, std::string_view name) {
+    return Status::Invalid(m.path + ": no field " + std::string(name));
+}
+
 }  // namespace
 
-Status Table::put(std::string_view name, std::string_view text) {
+Status Table::putAt(int i, std::string_view text) {
     auto& m = *impl_;
-    const int i = fieldIndex(name);
     const dbf::Field* f = nullptr;
-    Status st = fieldToPut(m, i, name, 0, "", &f);
+    Status st = fieldToPut(m, i, 0, "", &f);
     if (!st) return st;
     char buf[256];
     st = dbf::encodeText(buf, f->def, text);
@@ -226,11 +229,10 @@ Status Table::put(std::string_view name, std::string_view text) {
     return Status::Ok();
 }
 
-Status Table::put(std::string_view name, Decimal value) {
+Status Table::putAt(int i, Decimal value) {
     auto& m = *impl_;
-    const int i = fieldIndex(name);
     const dbf::Field* f = nullptr;
-    if (Status st = fieldToPut(m, i, name, 'N', "numeric", &f); !st) return st;
+    if (Status st = fieldToPut(m, i, 'N', "numeric", &f); !st) return st;
     char buf[256];
     if (!dbf::encodeNumber(buf, f->def.width, f->def.decimals, value))
         return Status::Invalid(m.path + ": field " + f->def.name + ": " + value.str(f->def.decimals) +
@@ -240,22 +242,40 @@ Status Table::put(std::string_view name, Decimal value) {
     return Status::Ok();
 }
 
-Status Table::put(std::string_view name, Date value) {
+Status Table::putAt(int i, Date value) {
     auto& m = *impl_;
-    const int i = fieldIndex(name);
     const dbf::Field* f = nullptr;
-    if (Status st = fieldToPut(m, i, name, 'D', "a date", &f); !st) return st;
+    if (Status st = fieldToPut(m, i, 'D', "a date", &f); !st) return st;
     dbf::encodeDateField(m.fieldForWrite(i), value);
     return Status::Ok();
 }
 
-Status Table::put(std::string_view name, bool value) {
+Status Table::putAt(int i, bool value) {
     auto& m = *impl_;
-    const int i = fieldIndex(name);
     const dbf::Field* f = nullptr;
-    if (Status st = fieldToPut(m, i, name, 'L', "logical", &f); !st) return st;
+    if (Status st = fieldToPut(m, i, 'L', "logical", &f); !st) return st;
     *m.fieldForWrite(i) = value ? 'T' : 'F';
     return Status::Ok();
+}
+
+Status Table::put(std::string_view name, std::string_view text) {
+    const int i = fieldIndex(name);
+    return i < 0 ? noField(*impl_, name) : putAt(i, text);
+}
+
+Status Table::put(std::string_view name, Decimal value) {
+    const int i = fieldIndex(name);
+    return i < 0 ? noField(*impl_, name) : putAt(i, value);
+}
+
+Status Table::put(std::string_view name, Date value) {
+    const int i = fieldIndex(name);
+    return i < 0 ? noField(*impl_, name) : putAt(i, value);
+}
+
+Status Table::put(std::string_view name, bool value) {
+    const int i = fieldIndex(name);
+    return i < 0 ? noField(*impl_, name) : putAt(i, value);
 }
 
 bool Table::deleted() const { return !impl_->atEof && impl_->cur[0] == dbf::kDeleted; }

@@ -4,6 +4,7 @@
 
 #include "engine/index_change.h"
 #include "assets/forms_fixture.h"
+#include "store/layouts.h"
 
 namespace st::formstest {
 namespace {
@@ -321,6 +322,75 @@ TEST_F(AssetCardTest, RateFieldShowsTheFirstYearsRateOrTheBookRate) {
     onAsset("R1");
     EXPECT_EQ(st()->num("AMO"), Decimal::fromInt(10));
     EXPECT_EQ(st()->num("AMO_P"), Decimal::fromInt(25));
+}
+
+// A table written by another program of the suite with a field of its own:
+// the card's save writes its fields and leaves that one, and the trailing
+// X_X, as they were.
+TEST_F(AssetCardTest, ASaveLeavesTheFieldsTheCardDoesNotKnow) {
+    Descriptor d;
+    ASSERT_TRUE(parseDescriptor(stDescriptor("st", false, false), &d).ok());
+    d.fields.insert(d.fields.begin() + 3, FieldDef{"OBCE", 'C', 10, 0});
+    ASSERT_TRUE(Table::create((dir_ / "st.dbf").string(), d.fields).ok());
+    openTables();
+    ASSERT_TRUE(st()->hasField("OBCE"));  // no upgrade for an extra field
+    addAsset({{"INDEKS", "M1"}, {"DATA", "20200110"}, {"DATA_PZ", "20200110"}, {"NAZWA", "Biurko"},
+              {"CENA", "100"}, {"PODSTAWA", "100"}, {"AMO", "20"}, {"OBCE", "cudze"}, {"X_X", "z"}});
+    type("01022020");  // the purchase date, the first field in edit mode
+    keys({key::Enter, key::PgDn});
+    ASSERT_TRUE(KARTOTEKAST(*app_, 2));
+    onAsset("M1");
+    EXPECT_EQ(st()->date("DATA_PZ"), Date::of(2020, 2, 1));
+    EXPECT_EQ(st()->str("OBCE"), "cudze     ");
+    EXPECT_EQ(st()->str("X_X"), "z");
+    EXPECT_EQ(st()->trimmed("NAZWA"), "Biurko");
+}
+
+// An asset table of another program keeps the price in fewer digits than
+// the card takes: a price that does not fit is said and nothing is written
+// (no new record, no other field of an old one); the card keeps the edits.
+TEST_F(AssetCardTest, APriceTheTableCannotHoldIsSaidAndNothingIsWritten) {
+    Descriptor d;
+    ASSERT_TRUE(parseDescriptor(stDescriptor("st", false, false), &d).ok());
+    for (FieldDef& f : d.fields)
+        if (f.name == "CENA") f.width = 10;
+    ASSERT_TRUE(Table::create((dir_ / "st.dbf").string(), d.fields).ok());
+    openTables();
+    ASSERT_EQ(st()->field("CENA")->width, 10);
+    const char* refusal = "alert:Zmiany nie zostały zapisane.;;";
+    auto saidRefusal = [&] {
+        for (const std::string& s : ui_.said)
+            if (s.rfind(refusal, 0) == 0 && s.find("field CENA: 123456789.00 does not fit N(10,2)") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    // A new asset: index, acceptance date, start date, purchase date, invoice, price.
+    type("n1");
+    enters(5);
+    type("123456789.");
+    keys({key::Enter, key::PgDn});
+    keys({key::Esc});  // the card again with the edits: left
+    ASSERT_TRUE(KARTOTEKAST(*app_, 0));
+    EXPECT_EQ(term_.pending(), 0u);
+    EXPECT_TRUE(saidRefusal()) << ::testing::PrintToString(ui_.said);
+    EXPECT_EQ(st()->recCount(), 0u);
+
+    // An asset of the register: the purchase date and the price changed.
+    addAsset({{"INDEKS", "M1"}, {"DATA", "20200110"}, {"DATA_PZ", "20200110"}, {"NAZWA", "Biurko"},
+              {"CENA", "100"}, {"PODSTAWA", "100"}, {"AMO", "20"}});
+    ui_.said.clear();
+    type("01022020");
+    keys({key::Enter, key::Enter});
+    type("123456789.");
+    keys({key::Enter, key::PgDn});
+    keys({key::Esc});
+    ASSERT_TRUE(KARTOTEKAST(*app_, 2));
+    EXPECT_EQ(term_.pending(), 0u);
+    EXPECT_TRUE(saidRefusal()) << ::testing::PrintToString(ui_.said);
+    onAsset("M1");
+    EXPECT_EQ(st()->date("DATA_PZ"), Date::of(2020, 1, 10));
+    EXPECT_EQ(st()->num("CENA"), Decimal::fromInt(100));
 }
 
 TEST_F(AssetCardTest, EscWritesNothing) {

@@ -4,6 +4,7 @@
 // it is shown and the user is asked before it is overwritten.
 #include "assets/asset_card.h"
 #include "assets/forms_fixture.h"
+#include "assets/year_card.h"
 #include "store/netuse.h"
 
 namespace st::formstest {
@@ -71,6 +72,48 @@ TEST_F(SaveConflictTest, AChangeFromAnotherStationIsShownAndNotOverwrittenUnless
         onAsset(index);
         EXPECT_EQ(st()->trimmed("NAZWA"), overwrite ? "Biurko" : "Szafa");
         EXPECT_EQ(st()->date("DATA_PZ"), overwrite ? Date::of(2020, 2, 1) : Date::of(2020, 1, 10));
+        other.reset();
+    }
+}
+
+// The year card the same way: what the other station changed is listed,
+// numbers and dates as the card shows them, and kept unless the user says
+// to write over it.
+TEST_F(SaveConflictTest, AYearChangedOnAnotherStationIsShownAndNotOverwrittenUnlessAsked) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep theirs");
+        const std::string index = overwrite ? "Y2" : "Y1";
+        if (!st()) openTables();
+        addAsset({{"INDEKS", index}, {"DATA", "20190610"}, {"DATA_PZ", "20190610"}, {"CENA", "1200"},
+                  {"PODSTAWA", "1200"}, {"METODA", "L"}, {"AMO", "10"}});
+        ASSERT_TRUE(year(area::ROK, index, "2020"));
+        ASSERT_TRUE(Table::open(rok()->path(), OpenMode::Shared, &other).ok());
+        ASSERT_TRUE(other->go(rok()->recno()).ok());
+        ASSERT_TRUE(other->lockRecord().ok());
+        pauses = 0;
+        setLockSleep([this](int) {
+            if (++pauses == 1) {
+                ASSERT_TRUE(other->put("UM_05", Decimal::of("99")).ok());
+                ASSERT_TRUE(other->put("WI_ZM_DATA", Date::of(2020, 5, 31)).ok());
+                ASSERT_TRUE(other->unlock().ok());
+            }
+        });
+        onAsset(index);
+        state_.M_ROK = "2020";
+        ui_.said.clear();
+        ui_.answers = {overwrite};
+        keys({key::Enter, key::Enter, key::Enter, key::Enter});  // year, opening, increase, its date
+        type("FV9");
+        keys({key::Enter, key::PgDn});
+        if (!overwrite) keys({key::PgDn});  // the card shows their record: saved as it is
+        ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK));
+        EXPECT_EQ(term_.pending(), 0u);
+        EXPECT_TRUE(ui_.saw("alert:Ten rekord zmieniono na innym stanowisku;po otwarciu formularza:;;"
+                            "WI_ZM_DATA: 31.05.2020;UM_05: 99.00;"))
+            << ::testing::PrintToString(ui_.said);
+        ASSERT_TRUE(year(area::ROK, index, "2020"));
+        EXPECT_EQ(rok()->trimmed("WI_ZW_NRD"), overwrite ? "FV9" : "");
+        EXPECT_EQ(rok()->date("WI_ZM_DATA"), overwrite ? Date() : Date::of(2020, 5, 31));
         other.reset();
     }
 }

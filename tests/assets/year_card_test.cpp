@@ -3,6 +3,7 @@
 
 #include "assets/seven_years.h"
 #include "assets/forms_fixture.h"
+#include "engine/depreciation.h"
 
 namespace st::formstest {
 namespace {
@@ -209,6 +210,59 @@ TEST_F(YearCardTest, TaxViewWithoutSeparateScheduleWorksOnTheBookYear) {
     EXPECT_EQ(rok()->num("UM_06"), Decimal());
     EXPECT_EQ(rok()->num("UM_RO"), Decimal());
     EXPECT_FALSE(year(area::ROK_P, "A1", "2020"));
+}
+
+// The tax year table of an old register lacks the second increase (a lone
+// start adds it only to the book table): the card shows no row for it and
+// saves the fields the table has.
+TEST_F(YearCardTest, ATaxTableWithoutTheSecondIncreaseIsShownAndSavedWithoutIt) {
+    testkit::makeTable((dir_ / "st_ROK_p.dbf").string(),
+                       testkit::yearFieldsWithout({"WI_ZW2", "WI_ZW2_DAT", "WI_ZW2_NRD"}), {});
+    openTables();
+    ASSERT_FALSE(rokP()->hasField("WI_ZW2"));
+    // A tax rate of its own: the asset has tax year records.
+    addAsset({{"INDEKS", "A1"}, {"DATA", "20190610"}, {"DATA_PZ", "20190610"}, {"CENA", "1200"},
+              {"PODSTAWA", "1200"}, {"METODA", "L"}, {"AMO", "10"}, {"AMO_P", "20"}, {"PODSTAWA_P", "1200"}});
+    ASSERT_TRUE(hasSeparateTaxSchedule(*st(), dir_.string()));
+    ASSERT_TRUE(year(area::ROK_P, "A1", "2020"));
+    const Decimal december = rokP()->num("UM_12");
+    onAsset("A1");
+    state_.AMOR_KP = "P";
+    state_.M_ROK = "2020";
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});  // year, opening, increase, its date
+    type("FV2");
+    keys({key::Enter, key::PgDn});
+    ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK_P));
+    EXPECT_EQ(term_.pending(), 0u);
+    EXPECT_EQ(row(5).find("Zwiekszenia2"), std::string::npos);
+    for (const std::string& said : ui_.said) EXPECT_EQ(said.rfind("alert:", 0), std::string::npos) << said;
+    ASSERT_TRUE(year(area::ROK_P, "A1", "2020"));
+    EXPECT_EQ(rokP()->trimmed("WI_ZW_NRD"), "FV2");
+    EXPECT_EQ(rokP()->num("UM_12"), december);
+    EXPECT_EQ(rokP()->num("AMO"), Decimal::fromInt(20));
+}
+
+// Opening value and increase each as large as a field holds: their sum, the
+// closing value, does not fit.  Said, and nothing of the year written.
+TEST_F(YearCardTest, AClosingValueTheTableCannotHoldIsSaidAndNothingIsWritten) {
+    computedAsset();
+    state_.M_ROK = "2020";
+    const std::multiset<std::string> before = testkit::tableLines(rok()->path());
+    onAsset("A1");
+    keys({key::Enter});  // the year
+    type("999999999.99");
+    keys({key::Enter});
+    type("999999999.99");
+    keys({key::Enter, key::PgDn});
+    keys({key::Esc});  // the card again with the edits: left
+    ASSERT_TRUE(KARTOTEKAROK(*app_, 2, area::ROK));
+    EXPECT_EQ(term_.pending(), 0u);
+    bool said = false;
+    for (const std::string& s : ui_.said)
+        said = said || (s.rfind("alert:Zmiany nie zostały zapisane.;;", 0) == 0 &&
+                        s.find("field WI_BZ: 1999999999.98 does not fit N(12,2)") != std::string::npos);
+    EXPECT_TRUE(said) << ::testing::PrintToString(ui_.said);
+    EXPECT_EQ(testkit::tableLines(rok()->path()), before);
 }
 
 TEST_F(YearCardTest, ClearedMonthsAreRecomputedAfterTheSave) {

@@ -112,9 +112,13 @@ TEST_F(ViewerE2e, CopyEditAndPrintTheEditedText) {
     t_.keys({"F5"});
     ASSERT_TRUE(t_.waitFor("PRZYGOTUJ  DRUKARKE")) << t_.capture();
     t_.keys({"Enter"});
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir_ + "/out.prn"); ++i)
+    // The printer is a file written in place: wait until the whole job is in it.
+    std::string printed;
+    for (int i = 0; i < 200; ++i) {
+        printed = read("out.prn");
+        if (printed.find("|300") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string printed = read("out.prn");
+    }
     EXPECT_EQ(printed.substr(0, 2 + 13), "\r\n00001 Zak\x88" "ad ");
     EXPECT_NE(printed.find("|1 OK\r\n00002"), std::string::npos);
     EXPECT_EQ(read("txt/wydruk01.txt").substr(0, 13), "00001 Zak\x88" "ad ");

@@ -396,7 +396,9 @@ TEST_P(Sharing, AReaderNeverSeesATornIndexWhileAnotherProcessChangesIt) {
                 }
                 ++next;
             }
-            ASSERT_TRUE(t->skip().ok()) << t->lastError().message();
+            const Status moved = t->skip();
+            ASSERT_TRUE(moved.ok()) << moved.message();
+
         }
         if (!bad && next != n) {
             ADD_FAILURE() << "walk met " << next << " of " << n << " unchanging keys";
