@@ -347,7 +347,9 @@ bool indexTable(OpenContext& ctx, const std::string& name, bool verify) {
         // stay in step.  When verifying, each is also checked against every
         // record (the expression, one entry per record, each with its
         // record's key) and kept only when it is exactly what a rebuild would
-        // give: intact files are not built again.
+        // give: intact files are not built again.  The person at a lone
+        // station sees the indexing note either way.
+        if (verify && ctx.sss == area::ST) ctx.ui.standing("Indeksuje ST");
         t->closeIndexes();
         for (const IndexFile& ix : files) {
             Status s = t->attachIndex(fs::resolve(ix.stem + ".ntx"));

@@ -294,7 +294,7 @@ TEST_F(OpeningTest, ALoneOpeningKeepsIntactIndexesAndRebuildsStaleOnes) {
         EXPECT_EQ(inode(files[i]), before[i]) << files[i];
         EXPECT_EQ(readFile(files[i]), bytes[i]) << files[i];
     }
-    EXPECT_FALSE(ui.saw("standing:Indeksuje ST"));
+    EXPECT_TRUE(ui.saw("standing:Indeksuje ST"));  // the note of a lone start, checked or built
     EXPECT_EQ(areas.at(area::ST)->indexCount(), 3);
     EXPECT_EQ(initRokCalls, 2);
     areas.closeAll();
