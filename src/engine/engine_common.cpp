@@ -16,7 +16,7 @@ std::string yearText(int y) {
 }
 
 std::string monthText(int m) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", m);
     return buf;
 }
