@@ -167,6 +167,7 @@ struct Table::Impl {
 
     // ------------------------------------------------------------ appending
     Status append(const char* image);
+    Status becomeAppended(uint32_t r, const char* image);
     Status scan(const std::function<void(const char*, uint32_t)>& fn);
 };
 

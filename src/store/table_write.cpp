@@ -151,14 +151,7 @@ Status Table::Impl::append(const char* image) {
     if (exclusive) {
         if (count >= dbf::kMaxRecords) return Status::NoSpace(path + ": table is full");
         count++;
-        recno = count;
-        rec.assign(image, recLen());
-        cur = rec.data();
-        orig = rec;
-        atEof = atBof = false;
-        pendingAppend = true;
-        pendingKeys = true;
-        return Status::Ok();
+        return becomeAppended(count, image);
     }
     // Kept between appends by keepLocks, the append lock is taken once.
     if (!appendLocked) {
@@ -184,6 +177,12 @@ Status Table::Impl::append(const char* image) {
     file.unlockAllExcept(lockoff::kSentinel, lockoff::record(r), lockoff::kAppend);
     count = r;
     dropChunk();
+    return becomeAppended(r, image);
+}
+
+// Makes record `r`, holding `image`, the current record, to be written
+// whole (then the count, then its keys) when it is left.
+Status Table::Impl::becomeAppended(uint32_t r, const char* image) {
     recno = r;
     rec.assign(image, recLen());
     cur = rec.data();
